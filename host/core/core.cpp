@@ -1,0 +1,87 @@
+// Stand-in for the host's DBProCore.dll: holds the core record and keeps count of what the
+// plug-ins do with it, so tests can see leaks and misuse.
+#include <cstdio>
+#include <cstring>
+#include <unordered_set>
+
+#include "core_data.h"
+
+namespace {
+
+Host::CoreData core;
+Host::ErrorRecord errorRecord;
+bool coreAvailable = true;
+int getGlobPtrCalls = 0, closeDisplayCalls = 0, quitCalls = 0, translatedNames = 0;
+int stringsMade = 0, badFrees = 0;
+
+std::unordered_set<char*>& LiveStrings() {
+    static std::unordered_set<char*> live;
+    return live;
+}
+
+void CreateDeleteString(char** string, uint32_t size) {
+    if (!string) return;
+    if (size == 0) {
+        if (*string) {
+            if (LiveStrings().erase(*string))
+                delete[] *string;
+            else
+                ++badFrees;
+        }
+        *string = nullptr;
+        return;
+    }
+    char* s = new char[size];
+    s[0] = '\0';
+    LiveStrings().insert(s);
+    ++stringsMade;
+    *string = s;
+}
+
+// File names are used as given; the count shows the plug-ins pass them through here.
+void TranslateFileName(char*) { ++translatedNames; }
+
+struct Init {
+    Init() {
+        core.createDeleteString = &CreateDeleteString;
+        core.translateFileName = &TranslateFileName;
+        core.errorRecord = &errorRecord;
+    }
+} init;
+
+} // namespace
+
+extern "C" {
+
+unsigned long GetGlobPtr() {
+    ++getGlobPtrCalls;
+    return coreAvailable ? reinterpret_cast<unsigned long>(&core) : 0;
+}
+
+unsigned long CloseDisplay() {
+    ++closeDisplayCalls;
+    std::printf("[DBProCore] CloseDisplay\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+unsigned long Quit() {
+    ++quitCalls;
+    std::printf("[DBProCore] Quit\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+Host::CoreData* StandIn_Core() { return &core; }
+int StandIn_LiveStrings() { return static_cast<int>(LiveStrings().size()); }
+int StandIn_StringsMade() { return stringsMade; }
+int StandIn_BadFrees() { return badFrees; }
+int StandIn_IsLiveString(const char* s) { return LiveStrings().count(const_cast<char*>(s)) ? 1 : 0; }
+void StandIn_SetCoreAvailable(int available) { coreAvailable = available != 0; }
+int StandIn_GetGlobPtrCalls() { return getGlobPtrCalls; }
+int StandIn_CloseDisplayCalls() { return closeDisplayCalls; }
+int StandIn_QuitCalls() { return quitCalls; }
+int StandIn_TranslatedNames() { return translatedNames; }
+int StandIn_ErrorCode() { return errorRecord.code; }
+void StandIn_ClearError() { errorRecord.code = 0; }
+}

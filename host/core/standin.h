@@ -1,0 +1,26 @@
+// Controls and counters of the stand-in DBProCore.dll, for the command runner and tests.
+// The real host has none of these; the plug-ins never call them.
+#pragma once
+#include <cstdint>
+
+#include "core_data.h"
+
+extern "C" {
+// The core record itself (what "?GetGlobPtr@@YAKXZ" returns, without counting the call).
+__declspec(dllimport) Host::CoreData* StandIn_Core();
+// Live host strings (made and not yet freed), all strings ever made, and frees of an
+// address that was not a live string.
+__declspec(dllimport) int StandIn_LiveStrings();
+__declspec(dllimport) int StandIn_StringsMade();
+__declspec(dllimport) int StandIn_BadFrees();
+__declspec(dllimport) int StandIn_IsLiveString(const char* s);
+// Makes "?GetGlobPtr@@YAKXZ" return null (0) or the record (1).
+__declspec(dllimport) void StandIn_SetCoreAvailable(int available);
+__declspec(dllimport) int StandIn_GetGlobPtrCalls();
+__declspec(dllimport) int StandIn_CloseDisplayCalls();
+__declspec(dllimport) int StandIn_QuitCalls();
+__declspec(dllimport) int StandIn_TranslatedNames();
+// The host error code and the source line the host names in its runtime-error text.
+__declspec(dllimport) int StandIn_ErrorCode();
+__declspec(dllimport) void StandIn_ClearError();
+}

@@ -1,0 +1,52 @@
+// The stand-in host executable's side of the seam with the plug-ins.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "standin.h"
+
+struct HINSTANCE__;
+
+namespace StandIn {
+
+// One command-table entry of a plug-in, as the compiler reads it.
+struct CommandEntry {
+    unsigned id = 0;
+    std::string text;        // the whole resource string
+    std::string name;        // without the "[" of a function
+    bool isFunction = false;
+    std::string types;       // result letter first for functions; "0" for no parameters
+    std::string exportName;
+    std::string help;
+    // The parameter letters ("" for none) and the result letter (0 for a command).
+    std::string parameterTypes() const;
+    char resultType() const { return isFunction && !types.empty() ? types[0] : 0; }
+};
+
+// Splits one entry ("NAME[%TYPES%Export%help"); false with a reason when it is malformed.
+bool ParseCommandEntry(const std::string& text, CommandEntry& entry, std::string& error);
+
+// Every string of the module's command table (English (United Kingdom) string resources),
+// in id order. Strings in other languages are reported in `error`.
+std::vector<CommandEntry> ReadCommandTable(HINSTANCE__* module, std::string& error);
+
+// The host's reaction to a command that set the host error code: shows its runtime-error
+// box through this executable's MessageBoxA import, clears the code, returns true.
+bool ShowRuntimeError(int line);
+// The host's own text for an error number.
+const char* HostErrorText(int number);
+
+// A box that was shown (recorded instead of waiting for a click).
+struct RecordedBox {
+    std::string text, caption;
+    unsigned style = 0;
+    void* owner = nullptr;
+};
+// Sends every MessageBoxA call of the process, whoever makes it, to a recorder that
+// answers IDOK; with echo the box is also printed to standard output.
+void InstallMessageBoxRecorder(bool echo);
+std::vector<RecordedBox> TakeMessageBoxes();
+// user32's MessageBoxA, for restoring import slots in tests.
+void* User32MessageBoxA();
+
+} // namespace StandIn

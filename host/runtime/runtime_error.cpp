@@ -1,0 +1,28 @@
+#include <windows.h>
+
+#include <cstdio>
+
+#include "host_runtime.h"
+
+namespace StandIn {
+
+const char* HostErrorText(int number) {
+    switch (number) {
+    case 1: return "Command failed";
+    default: return "Command failed with an error";
+    }
+}
+
+bool ShowRuntimeError(int line) {
+    const int code = StandIn_ErrorCode();
+    if (code == 0) return false;
+    char text[512];
+    std::snprintf(text, sizeof text, "Runtime Error %d - %s at line %d", code, HostErrorText(code), line);
+    // A call through this executable's own import of MessageBoxA: the slot that the
+    // plug-ins' filter takes over.
+    MessageBoxA(static_cast<HWND>(StandIn_Core()->mainWindow), text, "Error", MB_OK | MB_ICONERROR);
+    StandIn_ClearError();
+    return true;
+}
+
+} // namespace StandIn

@@ -1,0 +1,18 @@
+#!/bin/bash
+# build.sh [win|native|all] - configures (once) and builds the cross build (build/win)
+# and the native build of the portable logic (build/native).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+what=${1:-all}
+gen=(); command -v ninja >/dev/null && gen=(-G Ninja)
+jobs=$(nproc)
+if [ "$what" = all ] || [ "$what" = win ]; then
+  [ -f "$root/build/win/CMakeCache.txt" ] || cmake -S "$root" -B "$root/build/win" "${gen[@]}" \
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/tools/mingw-i686.cmake" >/dev/null
+  cmake --build "$root/build/win" -j "$jobs"
+fi
+if [ "$what" = all ] || [ "$what" = native ]; then
+  [ -f "$root/build/native/CMakeCache.txt" ] || cmake -S "$root" -B "$root/build/native" "${gen[@]}" \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$root/build/native" -j "$jobs"
+fi
