@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -54,7 +55,12 @@ void LoadRequiredModule(ModuleRecord& record) {
 void* BindFunction(ModuleRecord& record, const char* name) {
     LoadRequiredModule(record);
     void* fn = reinterpret_cast<void*>(GetProcAddress(record.handle(), name));
-    if (!fn) EndProgram(name, record.name());
+    if (!fn) {
+        char text[512];
+        _snprintf(text, sizeof text - 1, "This library has no function %s", name);
+        text[sizeof text - 1] = '\0';
+        EndProgram(text, record.name());
+    }
     return fn;
 }
 

@@ -417,7 +417,7 @@ TEST_F(Frame, MissingRequiredModuleEndsTheProgramWithAMessage) {
 }
 
 int ChildMain(const std::string& scenario) {
-    StandIn::InstallMessageBoxRecorder(true);
+    StandIn::InstallMessageBoxRecorder(stdout);
     if (scenario == "missing-module") {
         HMODULE probe = LoadLibraryA("FrameProbeA.dll");
         auto require = reinterpret_cast<void (*)()>(GetProcAddress(probe, "RequireMissingModule"));
@@ -432,7 +432,7 @@ int ChildMain(const std::string& scenario) {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strncmp(argv[1], "--child=", 8) == 0) return ChildMain(argv[1] + 8);
-    StandIn::InstallMessageBoxRecorder(false);
+    StandIn::InstallMessageBoxRecorder(nullptr);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,9 @@
 // Stand-in for the host's DBProCore.dll: holds the core record and keeps count of what the
 // plug-ins do with it, so tests can see leaks and misuse.
+#include <windows.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_set>
 
@@ -24,14 +27,19 @@ void CreateDeleteString(char** string, uint32_t size) {
     if (size == 0) {
         if (*string) {
             if (LiveStrings().erase(*string))
-                delete[] *string;
+                std::free(*string);
             else
                 ++badFrees;
         }
         *string = nullptr;
         return;
     }
-    char* s = new char[size];
+    // Like the host, a size that cannot be had gives no string rather than an exception.
+    char* s = static_cast<char*>(std::malloc(size));
+    if (!s) {
+        *string = nullptr;
+        return;
+    }
     s[0] = '\0';
     LiveStrings().insert(s);
     ++stringsMade;
@@ -46,6 +54,8 @@ struct Init {
         core.createDeleteString = &CreateDeleteString;
         core.translateFileName = &TranslateFileName;
         core.errorRecord = &errorRecord;
+        // The stand-in has nothing to unpack: the program's files are where it runs.
+        if (!GetCurrentDirectoryA(sizeof core.unpackFolder - 1, core.unpackFolder)) core.unpackFolder[0] = '\0';
     }
 } init;
 

@@ -1,5 +1,6 @@
 // The stand-in host executable's side of the seam with the plug-ins.
 #pragma once
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,9 @@ struct RecordedBox {
     void* owner = nullptr;
 };
 // Sends every MessageBoxA call of the process, whoever makes it, to a recorder that
-// answers IDOK; with echo the box is also printed to standard output.
-void InstallMessageBoxRecorder(bool echo);
+// answers IDOK; with an echo stream each box is also printed there, as
+// "[MessageBox] <caption>: <text>".
+void InstallMessageBoxRecorder(std::FILE* echo);
 std::vector<RecordedBox> TakeMessageBoxes();
 // user32's MessageBoxA, for restoring import slots in tests.
 void* User32MessageBoxA();

@@ -9,13 +9,13 @@ namespace StandIn {
 namespace {
 
 std::vector<RecordedBox> boxes;
-bool echoBoxes = false;
+std::FILE* echoStream = nullptr;
 
 int WINAPI RecordMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
     RecordedBox box{text ? text : "", caption ? caption : "", style, owner};
-    if (echoBoxes) {
-        std::printf("[MessageBox] %s: %s\n", box.caption.c_str(), box.text.c_str());
-        std::fflush(stdout);
+    if (echoStream) {
+        std::fprintf(echoStream, "[MessageBox] %s: %s\n", box.caption.c_str(), box.text.c_str());
+        std::fflush(echoStream);
     }
     boxes.push_back(std::move(box));
     return IDOK;
@@ -29,8 +29,8 @@ void* User32MessageBoxA() {
 
 // The entry of user32's MessageBoxA becomes a jump to the recorder. Import slots keep
 // pointing into user32, as the plug-ins' filter expects of an untouched host.
-void InstallMessageBoxRecorder(bool echo) {
-    echoBoxes = echo;
+void InstallMessageBoxRecorder(std::FILE* echo) {
+    echoStream = echo;
     static bool installed = false;
     auto* entry = static_cast<unsigned char*>(User32MessageBoxA());
     if (!entry || installed) return;

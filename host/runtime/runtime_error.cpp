@@ -9,6 +9,8 @@ namespace StandIn {
 const char* HostErrorText(int number) {
     switch (number) {
     case 1: return "Command failed";
+    case 110: return "Position must be 1 or more";
+    case 112: return "Size must not be negative";
     default: return "Command failed with an error";
     }
 }
