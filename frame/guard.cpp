@@ -1,7 +1,8 @@
-// Guarded command bodies. GCC's catch (...) does not see processor faults, so each
-// guarded body also registers a structured-exception frame of its own: the system offers
-// a fault to the innermost frame first (ours, or that of any Windows function the body
-// called and that handles its own faults), and ours sends execution back to the guard.
+// Guarded command bodies. GCC's catch (...) sees neither processor faults nor exceptions
+// raised by code of other compilers, so each guarded body also registers a
+// structured-exception frame of its own: the system offers a fault to the innermost frame
+// first (ours, or that of any Windows function the body called and that handles its own
+// faults), and ours sends execution back to the guard.
 // Objects of the faulting body are abandoned, not destroyed: the alternative, unwinding
 // from the faulting instruction, cannot pass through frames of code without unwind
 // tables (callbacks from Windows, the C runtime) and would end the process.
@@ -29,27 +30,11 @@ EXCEPTION_REGISTRATION_RECORD* ExceptionChain() {
 }
 void SetExceptionChain(EXCEPTION_REGISTRATION_RECORD* head) { __asm__ volatile("movl %0, %%fs:0" : : "r"(head) : "memory"); }
 
-bool IsProcessorFault(DWORD code) {
-    switch (code) {
-    case EXCEPTION_ACCESS_VIOLATION:
-    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
-    case EXCEPTION_DATATYPE_MISALIGNMENT:
-    case EXCEPTION_FLT_DENORMAL_OPERAND:
-    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
-    case EXCEPTION_FLT_INEXACT_RESULT:
-    case EXCEPTION_FLT_INVALID_OPERATION:
-    case EXCEPTION_FLT_OVERFLOW:
-    case EXCEPTION_FLT_STACK_CHECK:
-    case EXCEPTION_FLT_UNDERFLOW:
-    case EXCEPTION_ILLEGAL_INSTRUCTION:
-    case EXCEPTION_IN_PAGE_ERROR:
-    case EXCEPTION_INT_DIVIDE_BY_ZERO:
-    case EXCEPTION_INT_OVERFLOW:
-    case EXCEPTION_PRIV_INSTRUCTION:
-        return true;
-    default:
-        return false;
-    }
+// Errors (processor faults, foreign C++ exceptions, raised errors) end the body; warnings,
+// debugger events and a stack overflow (no stack left to go on with) are not ours.
+bool IsTakenByGuard(DWORD code) {
+    const bool isError = (code >> 30) == 3;
+    return isError && code != EXCEPTION_STACK_OVERFLOW;
 }
 
 // Entered in place of the faulting instruction, on the faulting stack.
@@ -63,7 +48,7 @@ extern "C" __attribute__((used, noinline)) void FrameGuardLand() {
 
 EXCEPTION_DISPOSITION __cdecl GuardHandler(EXCEPTION_RECORD* record, void* frame, CONTEXT* context, void*) {
     if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) return ExceptionContinueSearch;
-    if (!IsProcessorFault(record->ExceptionCode)) return ExceptionContinueSearch;
+    if (!IsTakenByGuard(record->ExceptionCode)) return ExceptionContinueSearch;
     landing = static_cast<GuardFrame*>(frame);
     context->Esp &= ~3u;
     context->Eip = reinterpret_cast<DWORD>(&FrameGuardLand);

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -36,7 +37,8 @@ const ImportHookEntry* FindEntry(const ImportHookEntry* entries, size_t count, c
 
 bool HookImportByName(HINSTANCE__* module, const char* importedModule, const ImportHookEntry* entries,
                       size_t count, void** savedAddresses, size_t* hookedCount) {
-    if (count == 0 || !importedModule || IsBadReadPtr(entries, count * sizeof *entries) ||
+    if (count == 0 || count > SIZE_MAX / sizeof *entries || !importedModule ||
+        IsBadReadPtr(entries, count * sizeof *entries) ||
         (savedAddresses && IsBadWritePtr(savedAddresses, count * sizeof *savedAddresses)) ||
         (hookedCount && IsBadWritePtr(hookedCount, sizeof *hookedCount)))
         return Fail(ERROR_INVALID_ADDRESS);
@@ -72,7 +74,9 @@ bool HookImportByName(HINSTANCE__* module, const char* importedModule, const Imp
     }
     auto* nameEntry = reinterpret_cast<const IMAGE_THUNK_DATA32*>(base + descriptor->OriginalFirstThunk);
     auto* slot = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + descriptor->FirstThunk);
-    for (; !IsBadReadPtr(nameEntry, sizeof *nameEntry) && nameEntry->u1.AddressOfData != 0; ++nameEntry, ++slot) {
+    for (; !IsBadReadPtr(nameEntry, sizeof *nameEntry) && nameEntry->u1.AddressOfData != 0 &&
+           !IsBadReadPtr(slot, sizeof *slot);
+         ++nameEntry, ++slot) {
         if (IMAGE_SNAP_BY_ORDINAL32(nameEntry->u1.Ordinal)) continue;
         const auto* record = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + nameEntry->u1.AddressOfData);
         if (IsBadReadPtr(record, NameRecordSize)) {
@@ -80,8 +84,10 @@ bool HookImportByName(HINSTANCE__* module, const char* importedModule, const Imp
             continue;
         }
         const char* functionName = reinterpret_cast<const char*>(record->Name);
+        const bool terminated = std::memchr(functionName, 0, NameRecordSize - 2) != nullptr;
         size_t index = 0;
-        const ImportHookEntry* entry = functionName[0] ? FindEntry(entries, count, functionName, &index) : nullptr;
+        const ImportHookEntry* entry =
+            terminated && functionName[0] ? FindEntry(entries, count, functionName, &index) : nullptr;
         if (!entry || !entry->replacement) continue;
 
         MEMORY_BASIC_INFORMATION region{};

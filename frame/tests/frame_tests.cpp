@@ -204,7 +204,11 @@ TEST_F(Frame, ReportedMessageReplacesHostTextAndKeepsTheLineTail) {
     EXPECT_EQ(StandIn_ErrorCode(), 1);
     EXPECT_EQ(p.message(), "Runtime Error - File number 3 is already in use");
     ASSERT_TRUE(StandIn::ShowRuntimeError(12));
-    EXPECT_EQ(OnlyBoxText(), "Runtime Error - File number 3 is already in use at line 12");
+    auto shown = StandIn::TakeMessageBoxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Runtime Error - File number 3 is already in use at line 12");
+    EXPECT_EQ(shown[0].caption, "Error");
+    EXPECT_EQ(shown[0].style, static_cast<unsigned>(MB_OK | MB_ICONERROR));
     EXPECT_EQ(StandIn_ErrorCode(), 0);
 
     // Host boxes that are not runtime errors pass unchanged, even after an error.
@@ -213,9 +217,16 @@ TEST_F(Frame, ReportedMessageReplacesHostTextAndKeepsTheLineTail) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Hello");
     EXPECT_EQ(boxes[0].caption, "Note");
-    // A runtime-error text without a line is replaced by the message alone.
-    MessageBoxA(nullptr, "Runtime Error 7 - Something", "Error", MB_OK);
-    EXPECT_EQ(OnlyBoxText(), "Runtime Error - File number 3 is already in use");
+    // A runtime-error text without a line is replaced by the message alone; owner,
+    // caption and style pass through.
+    const HWND owner = reinterpret_cast<HWND>(0x1234);
+    MessageBoxA(owner, "Runtime Error 7 - Something", "Caption", MB_YESNO | MB_ICONWARNING);
+    boxes = StandIn::TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Runtime Error - File number 3 is already in use");
+    EXPECT_EQ(boxes[0].owner, owner);
+    EXPECT_EQ(boxes[0].caption, "Caption");
+    EXPECT_EQ(boxes[0].style, static_cast<unsigned>(MB_YESNO | MB_ICONWARNING));
     // The same error shown again does not collect a second tail.
     MessageBoxA(nullptr, "Runtime Error 1 - Command failed at line 40", "Error", MB_OK);
     EXPECT_EQ(OnlyBoxText(), "Runtime Error - File number 3 is already in use at line 40");
@@ -254,7 +265,7 @@ TEST_F(Frame, FaultsInGuardedBodiesEndInUnknownException) {
         int kind;
         const char* what;
     } cases[] = {{1, "null write"}, {2, "division by zero"}, {3, "fault inside the C runtime"},
-                 {4, "foreign C++ exception"}};
+                 {4, "foreign C++ exception"}, {7, "error raised by other code"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StandIn_ClearError();
@@ -405,27 +416,35 @@ int RunChild(const char* scenario, std::string& output) {
     return static_cast<int>(code);
 }
 
-TEST_F(Frame, MissingRequiredModuleEndsTheProgramWithAMessage) {
-    std::string output;
-    EXPECT_EQ(RunChild("missing-module", output), 0);
-    EXPECT_NE(output.find("[DBProCore] CloseDisplay\n"
-                          "[MessageBox] NoSuchModule.dll: This library is required by this program\n"
-                          "[DBProCore] Quit\n"),
-              std::string::npos)
-        << output;
-    EXPECT_EQ(output.find("returned"), std::string::npos) << "code after the failure ran:\n" << output;
+TEST_F(Frame, MissingModuleOrFunctionEndsTheProgramWithAMessage) {
+    struct Case {
+        const char* scenario;
+        const char* box;
+    } cases[] = {
+        {"missing-module", "[MessageBox] NoSuchModule.dll: This library is required by this program (style 0x10, no owner)"},
+        {"missing-function", "[MessageBox] FrameProbeModule.dll: This library has no function ?Thrice@@YAHH@Z (style 0x10, no owner)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        std::string output;
+        EXPECT_EQ(RunChild(c.scenario, output), 0);
+        const std::string expected = std::string("[DBProCore] CloseDisplay\n") + c.box + "\n[DBProCore] Quit\n";
+        EXPECT_NE(output.find(expected), std::string::npos) << output;
+        EXPECT_EQ(output.find("returned"), std::string::npos) << "code after the failure ran:\n" << output;
+    }
 }
 
 int ChildMain(const std::string& scenario) {
-    StandIn::InstallMessageBoxRecorder(stdout);
-    if (scenario == "missing-module") {
-        HMODULE probe = LoadLibraryA("FrameProbeA.dll");
-        auto require = reinterpret_cast<void (*)()>(GetProcAddress(probe, "RequireMissingModule"));
-        require();
-        std::printf("returned\n");
-        return 3;
-    }
-    return 2;
+    StandIn::InstallMessageBoxRecorder(stdout, true);
+    HMODULE probe = LoadLibraryA("FrameProbeA.dll");
+    if (scenario == "missing-module")
+        reinterpret_cast<void (*)()>(GetProcAddress(probe, "RequireMissingModule"))();
+    else if (scenario == "missing-function")
+        reinterpret_cast<int (*)(int)>(GetProcAddress(probe, "CallMissingFunction"))(1);
+    else
+        return 2;
+    std::printf("returned\n");
+    return 3;
 }
 
 } // namespace

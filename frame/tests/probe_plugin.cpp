@@ -19,6 +19,7 @@ const char* const dependencyNames[] = {"DBProCore.dll", "FrameProbeModule.dll"};
 ModuleRecord probeModule("FrameProbeModule.dll");
 ModuleRecord missingModule("NoSuchModule.dll");
 BoundFunction<int(int)> twice(probeModule, "?Twice@@YAHH@Z");
+BoundFunction<int(int)> missingFunction(probeModule, "?Thrice@@YAHH@Z");
 
 // The probe resource: numbers 1 ... 4096 that CreateProbe / DeleteProbe use.
 NumberPool probePool(4096);
@@ -62,6 +63,7 @@ unsigned CoreDataAddress() { return reinterpret_cast<unsigned>(GetCoreData()); }
 int CallProbeModule(int x) { return twice(x); }
 int ProbeModuleLoadedHere() { return probeModule.loadedHere() ? 1 : 0; }
 void RequireMissingModule() { LoadRequiredModule(missingModule); }
+int CallMissingFunction(int x) { return missingFunction(x); }
 
 // Report and return.
 int Report(const char* text) { return ReportError("%s", ArgText(text)); }
@@ -93,6 +95,7 @@ int GuardedBody(int kind) {
         case 4: throw std::runtime_error("not ours");     // a foreign C++ exception
         case 5: return IsBadReadPtr(nullptr, 4) ? 1 : 0;  // Windows handles this fault itself
         case 6: return GuardedBody(1) == 0 ? 1 : 0;       // inner guard takes the fault
+        case 7: RaiseException(0xE0424242, EXCEPTION_NONCONTINUABLE, 0, nullptr); break;
         }
         return 0;
     });

@@ -45,8 +45,9 @@ struct RecordedBox {
 };
 // Sends every MessageBoxA call of the process, whoever makes it, to a recorder that
 // answers IDOK; with an echo stream each box is also printed there, as
-// "[MessageBox] <caption>: <text>".
-void InstallMessageBoxRecorder(std::FILE* echo);
+// "[MessageBox] <caption>: <text>", followed by " (style 0x<style>, owner <window>)" when
+// detailed.
+void InstallMessageBoxRecorder(std::FILE* echo, bool detailed = false);
 std::vector<RecordedBox> TakeMessageBoxes();
 // user32's MessageBoxA, for restoring import slots in tests.
 void* User32MessageBoxA();

@@ -10,11 +10,19 @@ namespace {
 
 std::vector<RecordedBox> boxes;
 std::FILE* echoStream = nullptr;
+bool echoDetails = false;
 
 int WINAPI RecordMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
     RecordedBox box{text ? text : "", caption ? caption : "", style, owner};
     if (echoStream) {
-        std::fprintf(echoStream, "[MessageBox] %s: %s\n", box.caption.c_str(), box.text.c_str());
+        std::fprintf(echoStream, "[MessageBox] %s: %s", box.caption.c_str(), box.text.c_str());
+        if (echoDetails) {
+            if (owner)
+                std::fprintf(echoStream, " (style 0x%x, owner %p)", style, static_cast<void*>(owner));
+            else
+                std::fprintf(echoStream, " (style 0x%x, no owner)", style);
+        }
+        std::fprintf(echoStream, "\n");
         std::fflush(echoStream);
     }
     boxes.push_back(std::move(box));
@@ -29,8 +37,9 @@ void* User32MessageBoxA() {
 
 // The entry of user32's MessageBoxA becomes a jump to the recorder. Import slots keep
 // pointing into user32, as the plug-ins' filter expects of an untouched host.
-void InstallMessageBoxRecorder(std::FILE* echo) {
+void InstallMessageBoxRecorder(std::FILE* echo, bool detailed) {
     echoStream = echo;
+    echoDetails = detailed;
     static bool installed = false;
     auto* entry = static_cast<unsigned char*>(User32MessageBoxA());
     if (!entry || installed) return;
