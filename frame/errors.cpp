@@ -70,14 +70,4 @@ bool ReportError(const char* format, ...) {
     return false;
 }
 
-void SetHostErrorCode(int n) {
-    Host::CoreData* core = GetCoreData();
-    if (core && core->errorRecord) core->errorRecord->code = n;
-}
-
-bool HostErrorPending() {
-    Host::CoreData* core = GetCoreData();
-    return core && core->errorRecord && core->errorRecord->code != 0;
-}
-
 const char* LastErrorMessage() { return messageBuffer; }
