@@ -12,7 +12,9 @@ if [ "$what" = all ] || [ "$what" = win ]; then
   cmake --build "$root/build/win" -j "$jobs"
 fi
 if [ "$what" = all ] || [ "$what" = native ]; then
-  [ -f "$root/build/native/CMakeCache.txt" ] || cmake -S "$root" -B "$root/build/native" "${gen[@]}" \
+  # clang when there is one: its libFuzzer builds the fuzz targets.
+  cc=(); command -v clang++ >/dev/null && cc=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+  [ -f "$root/build/native/CMakeCache.txt" ] || cmake -S "$root" -B "$root/build/native" "${gen[@]}" "${cc[@]}" \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$root/build/native" -j "$jobs"
 fi

@@ -16,7 +16,7 @@ export DEBIAN_FRONTEND=noninteractive
 # ---- 1. packages -----------------------------------------------------------------
 PKGS="wine wine32:i386 xvfb xauth g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32
       mingw-w64-i686-dev binutils-mingw-w64-i686 cmake make ninja-build googletest
-      g++ gcc binutils util-linux procps"
+      g++ gcc clang libclang-rt-14-dev binutils util-linux procps"
 apt_updated=0
 apt_update() { [ $apt_updated = 1 ] || timeout 600 apt-get update -qq; apt_updated=1; }
 missing() { for p in "$@"; do dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed' || echo "$p"; done; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace Text {
 namespace {
@@ -189,14 +190,16 @@ Status ReplaceFirst(View source, View search, View insert, Output& out) {
 Status ReplaceAll(View source, View search, View insert, Output& out) {
     if (source.empty()) return out.Assign({});
     if (search.empty()) return out.Assign(source);
-    // Sizing pass, then one filling pass into a result of exactly the needed length.
-    uint64_t matches = 0;
-    for (size_t at = source.find(search); at != View::npos; at = source.find(search, at + search.size())) ++matches;
-    const uint64_t length = source.size() - matches * search.size() + matches * insert.size();
+    // Sizing pass, which also notes where the matches are, then one filling pass into a
+    // result of exactly the needed length.
+    std::vector<size_t> matches;
+    for (size_t at = source.find(search); at != View::npos; at = source.find(search, at + search.size()))
+        matches.push_back(at);
+    const uint64_t length = source.size() - uint64_t(matches.size()) * search.size() + uint64_t(matches.size()) * insert.size();
     char* p = AllocateChecked(out, length);
     if (!p) return Status::NoMemory;
     size_t from = 0;
-    for (size_t at = source.find(search); at != View::npos; at = source.find(search, from)) {
+    for (size_t at : matches) {
         p = Put(p, source.substr(from, at - from));
         p = Put(p, insert);
         from = at + search.size();
