@@ -9,3 +9,8 @@ rm -rf "$root/dist"
 cmake --install "$root/build/win" --prefix "$root/dist" >/dev/null
 echo "The pack, in $root/dist:"
 (cd "$root/dist" && find . -type f | sort | sed 's|^\./|  |')
+echo
+echo "The demonstration (demo/demo.bas) on the stand-in host:"
+cd "$root/demo"
+"$root/tools/run-win.sh" "$root/build/win/bin/command_runner.exe" demo.bas "$root"/dist/plugins-user/*.dll 2>&1 | sed 's/\r$//'
+exit "${PIPESTATUS[0]}"

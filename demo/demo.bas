@@ -1,0 +1,31 @@
+REM The pack at work on the stand-in host: each section uses one plug-in.
+
+REM ---- Strings (BrenvikUtil_16) ----
+PRINT "== Strings"
+line$ = "Ada Lovelace, 'London, England', 1815 ,mathematician"
+PRINT "CSV line:    "; line$
+SPLIT CSV STRING line$, ",", "'"
+PRINT "fields:      "; SPLIT COUNT()
+PRINT "  1: ["; SPLIT WORD$(1); "]"
+PRINT "  2: ["; SPLIT WORD$(2); "]"
+PRINT "  3: ["; SPLIT WORD$(3); "]"
+PRINT "  4: ["; SPLIT WORD$(4); "]"
+place$ = SPLIT WORD$(2)
+PRINT "as CSV:      "; DELIMIT CSV$(place$)
+path$ = "C:/games/albion/save/slot1.sav"
+SPLIT STRING path$, "/"
+PRINT "path parts:  "; SPLIT COUNT(); ", file "; SPLIT WORD$(5); " at "; SPLIT WORD POS(5)
+PRINT "replaced:    "; REPLACE ALL$("the cat and the hat", "the", "a")
+PRINT "padded:      ["; PADLEFT$("42", "0", 6); "] ["; PADRIGHT$("ok", 6); "]"
+PRINT "trimmed:     ["; TRIM$("   spaced out   "); "] ["; TRIM$("--==title==--", "-="); "]"
+PRINT "found:       "; INSTR("hello world", "o"); " "; LAST INSTR("hello world", "o"); " "; STRING COUNT("banana", "an")
+PRINT "cut:         "; MID$("hello world", 7, 5); " / "; FAST LEFT$("hello", 4); " / "; FAST RIGHT$("hello", 3)
+PRINT "inserted:    "; INSERT$("abc", 6, "X"); " / "; REPLACE$("hello", 2, 3, "EY")
+PRINT "case:        "; FAST UPPER$("Mixed Case"); " / "; FAST LOWER$("Mixed Case")
+quoted$ = QUOTE$("text")
+PRINT "quoted:      "; quoted$; " -> "; UNQUOTE$(quoted$)
+PRINT "compare:     "; COMPARE("apple", "banana"); " "; COMPARE("b", "a"); " "; COMPARE("same", "same")
+guid$ = GENERATE GUID$()
+PRINT "GUID:        "; guid$; " ("; FAST LEN(guid$); " characters)"
+PRINT "random:      "; GENERATE STRING$(12); " / "; GENERATE STRING$("01", 16)
+PRINT "environment: "; EXPAND ENVIRONMENT$("windows folder is %WINDIR%")

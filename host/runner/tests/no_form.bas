@@ -1,0 +1,2 @@
+PRINT "every line is checked before any runs"
+PRINT FIND FREE PROBE(1)
