@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "random_draw.h"
 #include "split_result.h"
 #include "text_functions.h"
 
@@ -319,6 +320,36 @@ TEST(Split, CsvDelimitersAndPositions) {
     r.SplitCsv("  \"ab\",cd, e", ',', '"');
     // Positions count from the first field's content: leading space and quote shift them.
     EXPECT_EQ(Words(r), (std::vector<Word>{{"ab", ',', 1}, {"cd", ',', 5}, {"e", 0, 9}}));
+}
+
+// A generator that plays back given numbers and counts how many were drawn.
+struct Scripted {
+    std::vector<uint32_t> numbers;
+    size_t drawn = 0;
+    uint32_t operator()() { return numbers.at(drawn++); }
+};
+
+TEST(DrawIndex, EqualBucketsAndRedrawsPastTheLast) {
+    struct Case {
+        uint32_t lo, hi;
+        std::vector<uint32_t> numbers;
+        uint32_t index;
+        size_t drawn;
+    } cases[] = {
+        {5, 5, {}, 5, 0},                                    // one index: nothing drawn
+        {0, 2, {0x55555554u}, 0, 1},                         // bucket 0x55555555
+        {0, 2, {0x55555555u}, 1, 1},
+        {0, 2, {0xFFFFFFFEu}, 2, 1},
+        {0, 2, {0xFFFFFFFFu, 7}, 0, 2},                      // past the last bucket: drawn again
+        {10, 11, {0x7FFFFFFFu, 0x80000000u}, 10, 1},         // 2^32 - 1 = 2 * bucket + 1: bucket + 1
+        {10, 11, {0x80000000u}, 11, 1},
+        {0, 0xFFFFFFFEu, {0xFFFFFFFFu, 0xFFFFFFFEu}, 0xFFFFFFFEu, 2},
+    };
+    for (const Case& c : cases) {
+        Scripted engine{c.numbers};
+        EXPECT_EQ(DrawIndex(engine, c.lo, c.hi), c.index) << c.lo << ".." << c.hi;
+        EXPECT_EQ(engine.drawn, c.drawn) << c.lo << ".." << c.hi;
+    }
 }
 
 } // namespace
