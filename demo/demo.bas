@@ -29,3 +29,16 @@ guid$ = GENERATE GUID$()
 PRINT "GUID:        "; guid$; " ("; FAST LEN(guid$); " characters)"
 PRINT "random:      "; GENERATE STRING$(12); " / "; GENERATE STRING$("01", 16)
 PRINT "environment: "; EXPAND ENVIRONMENT$("windows folder is %WINDIR%")
+
+REM ---- Function pointers (BrenvikUtil_20), in the stand-in's compiled program ----
+PRINT
+PRINT "== Function pointers"
+count = GET FUNCTION COUNT()
+PRINT "functions:   "; count
+PRINT "  1: "; GET FUNCTION NAME$(1); "  2: "; GET FUNCTION NAME$(2); "  3: "; GET FUNCTION NAME$(3); "  4: "; GET FUNCTION NAME$(4)
+CALL FUNCTION NAME "add", 20, 22
+PRINT "add(20, 22): "; RETURNED INTEGER()
+triple = GET PTR TO FUNCTION("TRIPLE")
+PRINT "triple(14):  "; CALL FUNCTION PTR(triple, 14); " (valid pointer: "; FUNCTION PTR IS VALID(triple); ")"
+CALL FUNCTION NAME "Half"
+PRINT "half():      "; RETURNED DOUBLE FLOAT()

@@ -61,34 +61,8 @@ struct Probe {
     void (*raiseHostError)(int);
 };
 
-// The executable's import slot for MessageBoxA, which the plug-ins' filter takes over.
-void** MessageBoxSlot() {
-    auto base = reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr));
-    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS32*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
-    auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(
-        base + nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress);
-    for (; d->Name; ++d) {
-        if (lstrcmpiA(reinterpret_cast<char*>(base + d->Name), "user32.dll") != 0) continue;
-        auto* names = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->OriginalFirstThunk);
-        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->FirstThunk);
-        for (; names->u1.AddressOfData; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL32(names->u1.Ordinal)) continue;
-            auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            if (std::strcmp(reinterpret_cast<char*>(byName->Name), "MessageBoxA") == 0)
-                return reinterpret_cast<void**>(&slots->u1.Function);
-        }
-    }
-    return nullptr;
-}
-
-// Puts user32's MessageBoxA back into the slot, so a filter of an unloaded probe is never called.
-void RestoreMessageBoxSlot() {
-    void** slot = MessageBoxSlot();
-    DWORD old = 0;
-    VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &old);
-    *slot = StandIn::User32MessageBoxA();
-    VirtualProtect(slot, sizeof *slot, old, &old);
-}
+void** MessageBoxSlot() { return StandIn::MessageBoxImportSlot(); }
+void RestoreMessageBoxSlot() { StandIn::RestoreMessageBoxImport(); }
 
 std::string OnlyBoxText() {
     auto boxes = StandIn::TakeMessageBoxes();

@@ -103,6 +103,15 @@ std::string NoFormMessage(const std::string& name, const std::vector<Kind>& kind
     return text;
 }
 
+// Exports that hand back all three result registers (EAX, EDX and ST0) leave ST0 loaded
+// when the caller reads another; compiled code drops what it does not read.
+void DropUnreadFloat() {
+    uint16_t status;
+    __asm__ volatile("fxam\n\tfnstsw %0" : "=a"(status));
+    const bool empty = (status & 0x4500) == 0x4100;
+    if (!empty) __asm__ volatile("fstp %st(0)");
+}
+
 bool CallForm(const Form& form, const std::vector<Arg>& args, char* oldString, Result& result, std::string& error) {
     const std::string letters = form.entry.parameterTypes();
     const char type = form.entry.resultType();
@@ -161,15 +170,18 @@ bool CallForm(const Form& form, const std::vector<Arg>& args, char* oldString, R
     switch (type) {
     case 0:
         reinterpret_cast<void (*)(Words)>(form.address)(words);
+        DropUnreadFloat();
         break;
     case 'O':  // in ST0
         result.real = reinterpret_cast<double (*)(Words)>(form.address)(words);
         break;
     case 'R':  // in EDX:EAX
         result.integer = static_cast<int64_t>(reinterpret_cast<uint64_t (*)(Words)>(form.address)(words));
+        DropUnreadFloat();
         break;
     default: {  // in EAX, a float as its bits
         const uint32_t eax = reinterpret_cast<uint32_t (*)(Words)>(form.address)(words);
+        DropUnreadFloat();
         if (type == 'S') {
             result.text = reinterpret_cast<char*>(static_cast<uintptr_t>(eax));
         } else if (type == 'F') {

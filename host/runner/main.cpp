@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "call.h"
+#include "demo_program.h"
 #include "host_runtime.h"
 #include "script.h"
 
@@ -297,6 +298,7 @@ private:
 int Run(const std::string& script, const std::vector<std::string>& plugins, bool checkLeaks) {
     int code = 0;
     {
+        const DemoProgram program;
         Interpreter host;
         try {
             std::vector<std::string> lines;

@@ -65,7 +65,7 @@ bool ParseCommandEntry(const std::string& text, CommandEntry& entry, std::string
         error = "bad type letters '" + entry.types + "'";
         return false;
     }
-    if (entry.isFunction && (entry.types == "0" || entry.types[0] == 'X')) {
+    if (entry.isFunction && entry.types == "0") {
         error = "function without a result type";
         return false;
     }

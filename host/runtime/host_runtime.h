@@ -51,5 +51,12 @@ void InstallMessageBoxRecorder(std::FILE* echo, bool detailed = false);
 std::vector<RecordedBox> TakeMessageBoxes();
 // user32's MessageBoxA, for restoring import slots in tests.
 void* User32MessageBoxA();
+// This executable's import slot for MessageBoxA (the one the plug-ins' filter takes), and
+// putting user32's function back into it, so that a plug-in can be unloaded safely.
+void** MessageBoxImportSlot();
+void RestoreMessageBoxImport();
+// The text of the runtime-error box the host shows for the pending error ("" when none
+// is pending), without the host's " at line" tail; the error is cleared.
+std::string TakeRuntimeErrorText();
 
 } // namespace StandIn

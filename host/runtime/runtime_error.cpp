@@ -27,4 +27,15 @@ bool ShowRuntimeError(int line) {
     return true;
 }
 
+std::string TakeRuntimeErrorText() {
+    TakeMessageBoxes();
+    if (!ShowRuntimeError(0)) return "";
+    const std::vector<RecordedBox> boxes = TakeMessageBoxes();
+    if (boxes.size() != 1) return "<" + std::to_string(boxes.size()) + " boxes>";
+    std::string text = boxes[0].text;
+    const size_t tail = text.rfind(" at line 0");
+    if (tail != std::string::npos && tail + 10 == text.size()) text.erase(tail);
+    return text;
+}
+
 } // namespace StandIn

@@ -1,0 +1,38 @@
+#include "demo_program.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "standin.h"
+
+namespace Runner {
+
+namespace {
+const double half = 0.5;
+}
+
+DemoProgram::DemoProgram() {
+    using StandIn::X86;
+    program_.Function(X86().MovEax(42));
+    program_.Function(X86().MovEaxArgument(0).AddEaxArgument(1));
+    program_.Function(X86().MovEaxArgument(0).AddEaxArgument(0).AddEaxArgument(0));
+    program_.Function(X86().LoadDouble(&half));
+    program_.End();
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    folder_ = std::string(temp) + "brenvik-runner-" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(folder_.c_str(), nullptr);
+    StandIn::WriteVirtualDat(folder_, "Answer:0:0:Add:0:0:Triple:0:0:Half:0:0:end");
+    Host::CoreData* core = StandIn_Core();
+    std::strncpy(core->unpackFolder, folder_.c_str(), sizeof core->unpackFolder - 1);
+    core->programCode = program_.start();
+}
+
+DemoProgram::~DemoProgram() {
+    StandIn_Core()->programCode = nullptr;
+    DeleteFileA((folder_ + "\\_virtual.dat").c_str());
+    RemoveDirectoryA(folder_.c_str());
+}
+
+} // namespace Runner

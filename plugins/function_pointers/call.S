@@ -1,0 +1,133 @@
+# The call path of "CALL FUNCTION PTR" / "CALL FUNCTION NAME" and the numeric RETURNED
+# commands. In assembly because the callee's frame is built from raw words of our own
+# arguments, and all three result registers (EAX, EDX, ST0) must reach the caller.
+
+    .text
+
+# CallFunctionPtr(address, X...) / CallFunctionName(name, X...): both resolve their first
+# argument to a target, then share the call.
+    .globl _CallFunctionPtr
+    .def _CallFunctionPtr; .scl 2; .type 32; .endef
+_CallFunctionPtr:
+    pushl %ebp
+    movl %esp, %ebp
+    pushl %esi
+    pushl %edi
+    pushl %ebx
+    pushl 8(%ebp)
+    call _ResolveAddressTarget
+    addl $4, %esp
+    jmp CallTarget
+
+    .globl _CallFunctionName
+    .def _CallFunctionName; .scl 2; .type 32; .endef
+_CallFunctionName:
+    pushl %ebp
+    movl %esp, %ebp
+    pushl %esi
+    pushl %edi
+    pushl %ebx
+    pushl 8(%ebp)
+    call _ResolveNameTarget
+    addl $4, %esp
+
+# eax: the target, or 0 for a zero result. The frame: saved ebp at 0(%ebp), our return
+# address at 4, the address or name at 8, the first X argument at 12.
+CallTarget:
+    testl %eax, %eax
+    jz ZeroResult
+    movl %eax, %ebx
+    movl _bufferWords, %ecx
+    testl %ecx, %ecx
+    jz 2f
+1:  pushl $0
+    decl %ecx
+    jnz 1b
+2:  movl _argumentWords, %ecx
+    leal 0(,%ecx,4), %eax
+    subl %eax, %esp
+    testl %ecx, %ecx
+    jz 5f
+4:  movl 8(%ebp,%ecx,4), %eax
+    movl %eax, -4(%esp,%ecx,4)
+    decl %ecx
+    jnz 4b
+5:
+    xorl %eax, %eax
+    xorl %edx, %edx
+    call *%ebx
+    leal -12(%ebp), %esp            # our stack, whatever the callee removed
+    movl %eax, _sharedResult
+    movl %edx, _sharedResult+4
+    # ST0 as the double: the x87 indefinite NaN when the stack is empty (stack top 0;
+    # compiled code pushes and pops, so the top tells the depth). Popping it here changes
+    # nothing: the floating-point unit is reset before we return.
+    fnstsw %ax
+    testw $0x3800, %ax
+    jnz 6f
+    movl $0, _sharedResult+8
+    movl $0xFFF80000, _sharedResult+12
+    jmp StoreForCoroutine
+6:  fstpl _sharedResult+8
+    jmp StoreForCoroutine
+
+ZeroResult:
+    xorl %eax, %eax
+    movl %eax, _sharedResult
+    movl %eax, _sharedResult+4
+    movl %eax, _sharedResult+8
+    movl %eax, _sharedResult+12
+
+StoreForCoroutine:
+    call _RunningCoroutineResult
+    testl %eax, %eax
+    jz 3f
+    movl _sharedResult, %ecx
+    movl %ecx, (%eax)
+    movl _sharedResult+4, %ecx
+    movl %ecx, 4(%eax)
+    movl _sharedResult+8, %ecx
+    movl %ecx, 8(%eax)
+    movl _sharedResult+12, %ecx
+    movl %ecx, 12(%eax)
+3:  popl %ebx
+    popl %edi
+    popl %esi
+    popl %ebp
+    jmp HandBack
+
+# ReturnResult_general(): the last result of the running coroutine (or the shared one),
+# in all three registers; the command's declared type picks the one the host reads.
+    .globl _ReturnResult_general
+    .def _ReturnResult_general; .scl 2; .type 32; .endef
+_ReturnResult_general:
+    call _RunningCoroutineResult
+    testl %eax, %eax
+    jz HandBack
+    movl (%eax), %ecx
+    movl %ecx, _sharedResult
+    movl 4(%eax), %ecx
+    movl %ecx, _sharedResult+4
+    movl 8(%eax), %ecx
+    movl %ecx, _sharedResult+8
+    movl 12(%eax), %ecx
+    movl %ecx, _sharedResult+12
+
+# Hands back EAX, EDX and ST0 from sharedResult, with the floating-point unit as FNINIT
+# leaves it. FNINIT costs more than the rest of a call, so it is skipped when the unit
+# is in that state already: an empty stack (top 0), no exception flags, the default
+# control word.
+HandBack:
+    fnstsw %ax
+    testw $0x38FF, %ax
+    jnz 7f
+    subl $4, %esp
+    fnstcw (%esp)
+    cmpw $0x037F, (%esp)
+    leal 4(%esp), %esp
+    je 8f
+7:  fninit
+8:  movl _sharedResult, %eax
+    movl _sharedResult+4, %edx
+    fldl _sharedResult+8
+    ret

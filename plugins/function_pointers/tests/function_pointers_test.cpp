@@ -1,0 +1,437 @@
+// BrenvikUtil_20 under Wine: discovery in a stand-in compiled program, and calls through
+// the real exports. Discovery runs once per load, so each test loads the plug-in afresh.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "compiled_program.h"
+#include "host_runtime.h"
+
+namespace {
+
+using StandIn::CompiledProgram;
+using StandIn::X86;
+
+std::string TempFolder() {
+    char path[MAX_PATH];
+    GetTempPathA(MAX_PATH, path);
+    std::string folder = std::string(path) + "brenvik20-" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
+class FunctionPointers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = TempFolder();
+        DeleteFileA((folder + "\\_virtual.dat").c_str());
+        std::strcpy(StandIn_Core()->unpackFolder, folder.c_str());
+        StandIn_Core()->programCode = program.start();
+        StandIn_ClearError();
+        StandIn::TakeMessageBoxes();
+        live = StandIn_LiveStrings();
+        plugin = LoadLibraryA("BrenvikUtil_20.dll");
+        ASSERT_NE(plugin, nullptr);
+        get = [this](const char* name) { return reinterpret_cast<void*>(GetProcAddress(plugin, name)); };
+    }
+    void TearDown() override {
+        StandIn::RestoreMessageBoxImport();
+        FreeLibrary(plugin);
+        StandIn_Core()->programCode = nullptr;
+        StandIn_ClearError();
+        EXPECT_EQ(StandIn_LiveStrings(), live) << "host strings leaked";
+    }
+    template <class F> F Export(const char* name) {
+        auto f = reinterpret_cast<F>(get(name));
+        EXPECT_NE(f, nullptr) << name;
+        return f;
+    }
+    uint32_t Count() { return Export<uint32_t (*)()>("GetFunctionCount")(); }
+    uint32_t ByNumber(uint32_t n) { return Export<uint32_t (*)(uint32_t)>("GetFunctionPtrByNumber")(n); }
+    uint32_t ByName(const char* name) { return Export<uint32_t (*)(const char*)>("GetFunctionPtrByName")(name); }
+    std::string Name(int n) {
+        char* s = Export<char* (*)(char*, int)>("GetFunctionName")(nullptr, n);
+        std::string text = s ? s : "<null>";
+        if (s) StandIn_Core()->createDeleteString(&s, 0);
+        return text;
+    }
+    // Four plain functions and the end of the program.
+    void FourFunctions() {
+        for (uint32_t i = 0; i < 4; ++i) {
+            program.Filler({0x90, 0x90});
+            functions[i] = program.Function(X86().MovEax(100 + i));
+        }
+        program.End();
+    }
+
+    CompiledProgram program;
+    std::string folder;
+    HMODULE plugin = nullptr;
+    std::function<void*(const char*)> get;
+    uint32_t functions[4] = {};
+    int live = 0;
+};
+
+TEST_F(FunctionPointers, DiscoveryNumbersFunctionsInAddressOrderAndReadsTheirNames) {
+    FourFunctions();
+    StandIn::WriteVirtualDat(folder, "Alpha:a1:a2:Beta:b1:b2:ALPHA:c1:c2:delta:d1:d2:tail");
+    ASSERT_EQ(Count(), 4u);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ByNumber(i + 1), functions[i]) << i + 1;
+    const char* names[] = {"Alpha", "Beta", "ALPHA", "delta"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Name(i + 1), names[i]);
+    // Names are found in any case; of two equal but for case, the higher number wins.
+    EXPECT_EQ(ByName("alpha"), functions[2]);
+    EXPECT_EQ(ByName("AlPhA"), functions[2]);
+    EXPECT_EQ(ByName("BETA"), functions[1]);
+    EXPECT_EQ(ByName("gamma"), 0u);
+    EXPECT_EQ(ByName(nullptr), 0u);
+    EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "");
+    auto isValid = Export<uint32_t (*)(uint32_t)>("IsValidFunctionPtr");
+    EXPECT_EQ(isValid(functions[3]), 1u);
+    EXPECT_EQ(isValid(functions[3] + 1), 0u);
+
+    struct Bad {
+        std::function<std::string()> call;
+        const char* message;
+    } bad[] = {
+        {[&] { return std::to_string(ByNumber(0)); }, "Runtime Error - Attempting to call invalid function by number: 0"},
+        {[&] { return std::to_string(ByNumber(5)); }, "Runtime Error - Attempting to call invalid function by number: 5"},
+        {[&] { return Name(0); }, "Runtime Error - Attempting to get name of invalid function by number: 0"},
+        {[&] { return Name(5); }, "Runtime Error - Attempting to get name of invalid function by number: 5"},
+        {[&] { return Name(-1); }, "Runtime Error - Attempting to get name of invalid function by number: -1"},
+    };
+    for (const Bad& b : bad) {
+        const std::string result = b.call();
+        EXPECT_TRUE(result == "0" || result == "<null>") << result;
+        EXPECT_EQ(StandIn::TakeRuntimeErrorText(), b.message);
+    }
+}
+
+TEST_F(FunctionPointers, MissingShortAndPartialNameFiles) {
+    FourFunctions();
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        const char* names[4];
+    } cases[] = {
+        {"no file", [] {}, {"", "", "", ""}},
+        {"fewer groups than functions", [&] { StandIn::WriteVirtualDat(folder, "gamma:1:2:delta:3:4:end"); },
+         {"", "", "gamma", "delta"}},
+        {"cut inside the name text", [&] { StandIn::WriteVirtualDat(folder, "a:1:2:b:3:4:c:5:6:d:7:8:end", 2, 5); },
+         {"", "", "", ""}},
+        {"cut in the sections", [&] { StandIn::WriteVirtualDat(folder, "a:1:2:b:3:4:c:5:6:d:7:8:end", 2, 100); },
+         {"", "", "", ""}},
+        {"no sections counted", [&] { StandIn::WriteVirtualDat(folder, "a:1:2:b:3:4:c:5:6:d:7:8:end", 0); },
+         {"a", "b", "c", "d"}},
+        {"many sections", [&] { StandIn::WriteVirtualDat(folder, "a:1:2:b:3:4:c:5:6:d:7:8:end", 40); },
+         {"a", "b", "c", "d"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        c.write();
+        ASSERT_EQ(Count(), 4u);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(Name(i + 1), c.names[i]) << i + 1;
+    }
+}
+
+TEST_F(FunctionPointers, NamesAreNotReadBeforeDiscovery) {
+    FourFunctions();
+    StandIn::WriteVirtualDat(folder, "a:1:2:b:3:4:c:5:6:d:7:8:end");
+    EXPECT_EQ(Name(1), "<null>");
+    EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "Runtime Error - Attempting to get name of invalid function by number: 1");
+    EXPECT_EQ(Count(), 4u);
+    EXPECT_EQ(Name(1), "a");
+}
+
+TEST_F(FunctionPointers, DiscoveryFailuresAreReportedOnce) {
+    struct Case {
+        const char* what;
+        bool noCode;
+        const char* message;
+    } cases[] = {
+        {"no program code", true, "Runtime Error - BrenvikUtil_20: Unable to locate DBPro code Prolog"},
+        {"no end of program", false, "Runtime Error - BrenvikUtil_20: Unable to locate DBPro code Epilog"},
+    };
+    program.Function(X86().MovEax(1));  // no End(): nothing marks the end of the code
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        if (c.noCode) StandIn_Core()->programCode = nullptr;
+        EXPECT_EQ(Count(), 0u);
+        EXPECT_EQ(StandIn::TakeRuntimeErrorText(), c.message);
+        EXPECT_EQ(Count(), 0u);
+        EXPECT_EQ(ByName("anything"), 0u);
+        EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "") << "discovery is not tried again";
+    }
+}
+
+TEST_F(FunctionPointers, ThisNextAndPreviousFromInsideFunctions) {
+    // Each function calls the export whose address it is given and returns its answer.
+    const X86 ask = X86().MovEaxArgument(0).Bytes({0xFF, 0xD0});
+    const uint32_t below = reinterpret_cast<uint32_t>(program.start()) + 1;
+    const uint32_t first = program.Function(ask);
+    const uint32_t middle = program.Function(ask);
+    const uint32_t last = program.Function(ask);
+    program.End();
+    auto asker = [](uint32_t f) { return reinterpret_cast<uint32_t (*)(void*)>(f); };
+    void* prev = get("GetPrevFunctionPtr");
+    void* self = get("GetThisFunctionPtr");
+    void* next = get("GetNextFunctionPtr");
+    struct Case {
+        const char* what;
+        uint32_t from;
+        void* ask;
+        uint32_t expected;
+    };
+    const Case discovered[] = {
+        {"first this", first, self, first}, {"first next", first, next, middle}, {"first prev", first, prev, 0},
+        {"middle this", middle, self, middle}, {"middle next", middle, next, last}, {"middle prev", middle, prev, first},
+        {"last this", last, self, last}, {"last next", last, next, 0}, {"last prev", last, prev, middle},
+    };
+    for (const Case& c : discovered) EXPECT_EQ(asker(c.from)(c.ask), c.expected) << c.what;
+
+    // A registered address is a function start too; an unregistered one no longer is.
+    Export<void (*)(uint32_t)>("RegisterFunctionPtr")(below);
+    Export<void (*)(uint32_t)>("UnregisterFunctionPtr")(middle);
+    const Case changed[] = {
+        {"first prev", first, prev, below},
+        {"middle this", middle, self, first},
+        {"middle next", middle, next, last},
+        {"last prev", last, prev, first},
+    };
+    for (const Case& c : changed) EXPECT_EQ(asker(c.from)(c.ask), c.expected) << c.what;
+    EXPECT_EQ(Export<uint32_t (*)(uint32_t)>("IsValidFunctionPtr")(middle), 0u);
+    EXPECT_EQ(Count(), 3u) << "the function table does not change";
+    EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "");
+
+    Export<void (*)(uint32_t)>("UnregisterFunctionPtr")(0x12AB);
+    EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "Runtime Error - Attempting to unregister an unknown function: 000012AB");
+}
+
+// Functions with each kind of result, and the RETURNED commands reading them.
+class Calls : public FunctionPointers {
+protected:
+    void SetUp() override {
+        FunctionPointers::SetUp();
+        add = program.Function(X86().MovEaxArgument(0).AddEaxArgument(1));
+        floatBits = program.Function(X86().MovEax(0x40200000));  // 2.5f
+        doubleResult = program.Function(X86().LoadDouble(&threeQuarters));
+        int64Result = program.Function(X86().MovEax(0x89ABCDEF).MovEdx(0x01234567));
+        stringResult = program.Function(X86().MovEax(reinterpret_cast<uint32_t>(text)));
+        record = program.Function(X86().StoreArguments(recorded, 48).MovEaxArgument(0));
+        stdcallAdd = program.Function(X86().MovEaxArgument(0).AddEaxArgument(1), 8);
+        program.End();
+        StandIn::WriteVirtualDat(folder, "Add:1:2:FloatBits:1:2:Double:1:2:Int64:1:2:Text:1:2:Record:1:2:StdAdd:1:2:x");
+        callPtr = Export<uint32_t (*)(uint32_t, ...)>("CallFunctionPtr");
+        callName = Export<uint32_t (*)(const char*, ...)>("CallFunctionName");
+        void* general = get("ReturnResult_general");
+        returnedInteger = reinterpret_cast<int32_t (*)()>(general);
+        returnedDouble = reinterpret_cast<double (*)()>(general);
+        returnedInt64 = reinterpret_cast<int64_t (*)()>(general);
+        returnedString = Export<char* (*)(char*)>("ReturnResult_string");
+        tunables = Export<void (*)(uint32_t, uint32_t)>("SetTunables");
+        allowNulls = Export<void (*)(uint32_t)>("AllowNulls");
+        ASSERT_EQ(Count(), 7u);
+    }
+    float ReturnedFloat() {
+        const int32_t bits = returnedInteger();
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        return f;
+    }
+    void ExpectZeroResults() {
+        EXPECT_EQ(returnedInteger(), 0);
+        EXPECT_EQ(returnedInt64(), 0);
+        EXPECT_EQ(returnedDouble(), 0.0);
+        EXPECT_EQ(ReturnedFloat(), 0.0f);
+        EXPECT_EQ(returnedString(nullptr), nullptr);
+    }
+
+    static constexpr double threeQuarters = 0.75;
+    static constexpr const char* text = "text from BASIC";
+    uint32_t recorded[48] = {};
+    int canary = 0;
+    uint32_t add = 0, floatBits = 0, doubleResult = 0, int64Result = 0, stringResult = 0, record = 0, stdcallAdd = 0;
+    uint32_t (*callPtr)(uint32_t, ...) = nullptr;
+    uint32_t (*callName)(const char*, ...) = nullptr;
+    int32_t (*returnedInteger)() = nullptr;
+    double (*returnedDouble)() = nullptr;
+    int64_t (*returnedInt64)() = nullptr;
+    char* (*returnedString)(char*) = nullptr;
+    void (*tunables)(uint32_t, uint32_t) = nullptr;
+    void (*allowNulls)(uint32_t) = nullptr;
+};
+
+TEST_F(Calls, EachResultKindThroughTheReturnedCommands) {
+    EXPECT_EQ(callPtr(add, 2, 3), 5u) << "the function form hands back EAX";
+    EXPECT_EQ(returnedInteger(), 5);
+    callPtr(floatBits);
+    EXPECT_EQ(ReturnedFloat(), 2.5f);
+    EXPECT_EQ(returnedInteger(), 0x40200000) << "RETURNED INTEGER of a float result gives its bits";
+    callPtr(doubleResult);
+    EXPECT_EQ(returnedDouble(), 0.75);
+    EXPECT_EQ(reinterpret_cast<double (*)(uint32_t, ...)>(callPtr)(doubleResult), 0.75) << "and ST0";
+    callPtr(int64Result);
+    EXPECT_EQ(returnedInt64(), 0x0123456789ABCDEFll);
+    callName("int64");
+    EXPECT_EQ(reinterpret_cast<int64_t (*)()>(get("ReturnResult_general"))(), 0x0123456789ABCDEFll);
+    callPtr(stringResult);
+    char* old = nullptr;
+    StandIn_Core()->createDeleteString(&old, 8);
+    EXPECT_EQ(returnedString(old), text) << "the address is handed on, not copied";
+    EXPECT_EQ(StandIn_LiveStrings(), live) << "the old string is released";
+    EXPECT_EQ(callName("ADD", 20, 22), 42u);
+    EXPECT_EQ(returnedInteger(), 42);
+    EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "");
+}
+
+TEST_F(Calls, ArgumentWordsAndBufferWords) {
+    // More arguments than the function reads, and fewer: the words are copied regardless.
+    EXPECT_EQ(callPtr(add, 1, 2, 3, 4, 5, 6, 7, 8, 9), 3u);
+    callPtr(record, 11, 22, 0xC0FFEE);  // as if BASIC had passed two: the third word is the caller's
+    EXPECT_EQ(recorded[0], 11u);
+    EXPECT_EQ(recorded[1], 22u);
+    EXPECT_EQ(recorded[2], 0xC0FFEEu);
+    // Default: 20 words copied, then 8 zero words.
+    callPtr(record, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23);
+    EXPECT_EQ(recorded[19], 20u);
+    for (int i = 20; i < 28; ++i) EXPECT_EQ(recorded[i], 0u) << i;
+    // A double argument takes two words; with one argument word only its low half arrives.
+    const double d = 1.5;
+    uint32_t halves[2];
+    std::memcpy(halves, &d, sizeof d);
+    tunables(8, 1);
+    callPtr(record, d);
+    EXPECT_EQ(recorded[0], halves[0]);
+    EXPECT_EQ(recorded[1], 0u);
+    // The bounds: 64 zero words and 40 argument words at the most.
+    tunables(100, 100);
+    callPtr(record, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,
+            28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45);
+    for (uint32_t i = 0; i < 40; ++i) EXPECT_EQ(recorded[i], i + 1) << i;
+    for (int i = 40; i < 48; ++i) EXPECT_EQ(recorded[i], 0u) << i;
+    // Nothing copied, no buffer: the function still runs and returns.
+    tunables(0, 0);
+    std::memset(recorded, 0, sizeof recorded);
+    callPtr(record, 0x1111, 0x2222);
+    EXPECT_NE(recorded[0], 0x1111u);
+    EXPECT_NE(recorded[1], 0x2222u);
+    EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "");
+}
+
+TEST_F(Calls, TheStackIsRestoredWhateverTheCalleeRemoved) {
+    volatile uint32_t canary = 0xFEEDFACE;
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_EQ(callPtr(stdcallAdd, i, 1), uint32_t(i + 1));
+        ASSERT_EQ(callPtr(add, i, 2), uint32_t(i + 2));
+        ASSERT_EQ(callName("stdadd", i, 3), uint32_t(i + 3));
+    }
+    EXPECT_EQ(canary, 0xFEEDFACEu);
+    // Every call leaves one value on the floating-point stack and no more.
+    for (int i = 0; i < 20; ++i) callPtr(doubleResult);
+    EXPECT_EQ(returnedDouble(), 0.75);
+    EXPECT_EQ(1.0 + 0.5, 1.5);
+}
+
+struct FpuState {
+    uint16_t control, status;
+    int depth() const { return (8 - ((status >> 11) & 7)) & 7; }
+};
+
+FpuState ReadFpu() {
+    FpuState s;
+    __asm__ volatile("fnstcw %0\n\tfnstsw %1" : "=m"(s.control), "=m"(s.status));
+    return s;
+}
+
+TEST_F(Calls, TheFloatingPointUnitIsHandedBackAsAfterAReset) {
+    auto callDouble = reinterpret_cast<double (*)(uint32_t, ...)>(callPtr);
+    struct Case {
+        const char* what;
+        uint16_t control;
+        int leftovers;  // values the caller left on the stack
+        bool inexact;   // an exception flag the caller left set
+    } cases[] = {
+        {"clean", 0x037F, 0, false},
+        {"double precision", 0x027F, 0, false},
+        {"values left over", 0x037F, 2, false},
+        {"flag left set", 0x037F, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (uint32_t target : {add, doubleResult}) {
+            const uint16_t control = c.control;
+            __asm__ volatile("fninit\n\tfldcw %0" : : "m"(control));
+            for (int i = 0; i < c.leftovers; ++i) __asm__ volatile("fld1");
+            if (c.inexact) __asm__ volatile("fldpi\n\tfistpl %0" : "=m"(*(volatile int*)&canary));
+            uint32_t eax;
+            __asm__ volatile("pushl %1\n\tcall *%2\n\taddl $4, %%esp"
+                             : "=a"(eax)
+                             : "r"(target), "r"(callPtr)
+                             : "ecx", "edx", "memory");
+            const FpuState after = ReadFpu();
+            EXPECT_EQ(after.control, 0x037F);
+            EXPECT_EQ(after.status & 0xFF, 0) << "exception flags";
+            EXPECT_EQ(after.depth(), 1) << "exactly the result on the stack";
+            __asm__ volatile("fstp %st(0)");
+        }
+    }
+    __asm__ volatile("fninit");
+    // A function that leaves the stack empty gives the indefinite NaN as its double.
+    callPtr(add, 1, 2);
+    const double d = returnedDouble();
+    EXPECT_NE(d, d);
+    EXPECT_EQ(callDouble(doubleResult), 0.75);
+}
+
+TEST_F(Calls, UncallableAddressesAndUnknownNames) {
+    callPtr(add, 2, 3);
+    callPtr(0x1234, 1, 2);
+    EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "Runtime Error - Attempting to call unvalidated function address: 00001234");
+    ExpectZeroResults();
+    callPtr(add, 2, 3);
+    callPtr(0);
+    EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "Runtime Error - Attempting to call unvalidated function address: 00000000");
+    ExpectZeroResults();
+    callPtr(add, 2, 3);
+    callName("NoSuchFunction", 1);
+    EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "Runtime Error - Attempting to call unknown function name: NoSuchFunction");
+    ExpectZeroResults();
+    callName(nullptr);
+    EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "Runtime Error - Attempting to call unknown function name: ");
+
+    allowNulls(1);
+    callPtr(add, 2, 3);
+    callPtr(0);
+    EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "");
+    ExpectZeroResults();
+    callPtr(add, 2, 3);
+    callName("NoSuchFunction");
+    EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "");
+    ExpectZeroResults();
+    callPtr(add + 1);
+    EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "Runtime Error - Attempting to call unvalidated function address: " +
+                                                   [&] {
+                                                       char hex[16];
+                                                       std::snprintf(hex, sizeof hex, "%08X", add + 1);
+                                                       return std::string(hex);
+                                                   }());
+    // A registered address may be called.
+    Export<void (*)(uint32_t)>("RegisterFunctionPtr")(add + 0);
+    allowNulls(0);
+    EXPECT_EQ(callPtr(add, 4, 4), 8u);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    StandIn::InstallMessageBoxRecorder(nullptr);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
