@@ -5,5 +5,5 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 "$root/tools/setup.sh"
 "$root/tools/build.sh" all
-ctest --test-dir "$root/build/native" --output-on-failure
+ctest --test-dir "$root/build/native" --output-on-failure -j "$(nproc)"
 ctest --test-dir "$root/build/win" --output-on-failure -j "$(nproc)"

@@ -11,6 +11,7 @@
 #include "errors.h"
 #include "host_link.h"
 #include "import_hook.h"
+#include "intercept.h"
 #include "pool_commands.h"
 
 namespace {
@@ -27,6 +28,11 @@ std::set<uint32_t> probes;
 bool ProbeExists(uint32_t n) { return probes.count(n) != 0; }
 
 int startups = 0, preDestructors = 0, destructors = 0;
+
+// Interception as the intercepting plug-ins install it: every step must succeed.
+void* framePointer = nullptr;
+bool hooksInstalled = false;
+int FramePointerReplacement(int a, int b) { return reinterpret_cast<int (*)(int, int)>(framePointer)(a, b) * 10; }
 volatile int* volatile nowhere = nullptr;
 volatile int zero = 0;
 
@@ -129,5 +135,32 @@ int DeleteProbe(uint32_t n) {
     probePool.ReleaseNumber(n);
     return 1;
 }
+
+int InstallProbeHooks(int withoutAddress) {
+    if (hooksInstalled) return 1;
+    framePointer = withoutAddress ? nullptr
+                                  : reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("HookTargets.dll"), "FramePointer"));
+    if (Intercept::Begin() != 0) return 0;
+    const bool ok = Intercept::EnlistThread(GetCurrentThread()) == 0 &&
+                    Intercept::Attach(&framePointer, reinterpret_cast<void*>(&FramePointerReplacement)) == 0;
+    if (ok) {
+        Intercept::Commit();
+        hooksInstalled = true;
+    } else {
+        Intercept::Abort();
+    }
+    return hooksInstalled ? 1 : 0;
+}
+
+void RemoveProbeHooks() {
+    if (!hooksInstalled) return;
+    hooksInstalled = false;
+    Intercept::Begin();
+    Intercept::EnlistThread(GetCurrentThread());
+    Intercept::Detach(&framePointer, reinterpret_cast<void*>(&FramePointerReplacement));
+    Intercept::Commit();
+}
+
+int ProbeHooksInstalled() { return hooksInstalled ? 1 : 0; }
 
 } // extern "C"

@@ -1,0 +1,95 @@
+# Functions of a host-like module with the entries interception has to cope with, all
+# with the C calling convention. Each is preceded by int3 padding, as compilers align.
+
+    .text
+    .macro entry name
+    .balign 16, 0xCC
+    .globl _\name
+    .def _\name; .scl 2; .type 32; .endef
+_\name:
+    .endm
+
+# FramePointer(a, b) = a + b: the classic frame-pointer prologue.
+    entry FramePointer
+    pushl %ebp
+    movl %esp, %ebp
+    movl 8(%ebp), %eax
+    addl 12(%ebp), %eax
+    popl %ebp
+    ret
+
+# HotPatch(a) = 3 * a: the two-byte hot-patch prologue (mov edi, edi).
+    entry HotPatch
+    .byte 0x8B, 0xFF
+    pushl %ebp
+    movl %esp, %ebp
+    movl 8(%ebp), %eax
+    leal (%eax,%eax,2), %eax
+    popl %ebp
+    ret
+
+# StartsWithCall(a) = a + 100: a relative call first.
+    entry StartsWithCall
+    call Hundred
+    addl 4(%esp), %eax
+    ret
+Hundred:
+    movl $100, %eax
+    ret
+
+# StartsWithShortJump(a) = -a: a short jump over three bytes of int3 first.
+    entry StartsWithShortJump
+    jmp 1f
+    .byte 0xCC, 0xCC, 0xCC
+1:  movl 4(%esp), %eax
+    negl %eax
+    ret
+
+# StartsWithConditionalJump(a) = a + 7: a short Jcc (always taken) among the first bytes.
+    entry StartsWithConditionalJump
+    xorl %eax, %eax
+    jz 1f
+    .byte 0xCC, 0xCC
+1:  movl 4(%esp), %eax
+    addl $7, %eax
+    ret
+
+# VeryShort() = 1: four bytes, then padding.
+    entry VeryShort
+    xorl %eax, %eax
+    incl %eax
+    ret
+
+# CallsFramePointer(a, b) = FramePointer(a, b), called from inside the module.
+    entry CallsFramePointer
+    pushl 8(%esp)
+    pushl 8(%esp)
+    call _FramePointer
+    addl $8, %esp
+    ret
+
+# StartsWithLoop(n) = 0: a JECXZ among the first bytes, which has no wide form.
+    entry StartsWithLoop
+    xorl %ecx, %ecx
+    jecxz 1f
+    nop
+1:  xorl %eax, %eax
+    ret
+
+# TooShort() = 2, immediately followed by another function: nothing to overwrite.
+    entry TooShort
+    movb $2, %al
+    ret
+    .globl _Follows
+    .def _Follows; .scl 2; .type 32; .endef
+_Follows:
+    movl $3, %eax
+    ret
+
+# JumpsIntoItsEntry() = 1: a branch (never taken) back to its own first byte.
+    entry JumpsIntoItsEntry
+1:  xorl %eax, %eax
+    jnz 1b
+    incl %eax
+    ret
+    .balign 16, 0xCC

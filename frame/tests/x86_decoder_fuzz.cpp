@@ -1,0 +1,20 @@
+// Fuzz target: any bytes. The decoder gives a length of 1 to 15 within the bytes given,
+// or refuses; the address sanitizer catches any read past them.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "x86_decoder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // A copy of exactly `size` bytes, so a read past them is caught.
+    std::unique_ptr<uint8_t[]> code(new uint8_t[size ? size : 1]);
+    if (size) std::memcpy(code.get(), data, size);
+    X86Instruction in;
+    if (DecodeX86(code.get(), size, in)) {
+        if (in.length < 1 || in.length > 15 || in.length > size) std::abort();
+        if (in.isRelative() && size_t(in.relativeOffset) + in.relativeSize != in.length) std::abort();
+    }
+    return 0;
+}
