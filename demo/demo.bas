@@ -42,3 +42,30 @@ triple = GET PTR TO FUNCTION("TRIPLE")
 PRINT "triple(14):  "; CALL FUNCTION PTR(triple, 14); " (valid pointer: "; FUNCTION PTR IS VALID(triple); ")"
 CALL FUNCTION NAME "Half"
 PRINT "half():      "; RETURNED DOUBLE FLOAT()
+
+REM ---- Datafiles and directories (BrenvikUtil_22) ----
+PRINT
+PRINT "== Datafiles"
+file$ = EXPAND ENVIRONMENT$("%TEMP%\brenvik-demo.dat")
+OPEN DATAFILE TO WRITE 1, file$
+WRITE DATAFILE STRING 1, "high scores"
+WRITE DATAFILE INTEGER 1, 4200
+WRITE DATAFILE DOUBLE FLOAT 1, 0.5
+DATAFILE STRING TYPE 1, 6
+WRITE DATAFILE STRING 1, "length-prefixed"
+PRINT "written:     "; DATAFILE SIZE(1); " bytes, mode "; DATAFILE MODE(1)
+CLOSE DATAFILE 1
+OPEN DATAFILE TO READ 1, file$
+PRINT "read back:   "; DATAFILE STRING$(1); ", "; DATAFILE INTEGER(1); ", "; DATAFILE DOUBLE FLOAT(1)
+DATAFILE STRING TYPE 1, 6
+PRINT "             "; DATAFILE STRING$(1); " (end of file: "; DATAFILE END(1); ")"
+PRINT "next free:   "; FIND FREE DATAFILE()
+CLOSE DATAFILE 1
+PRINT "opened:      "; OPEN DATAFILE TO READ(2, "no such file.dat"); " (a missing file is no error)"
+temp$ = EXPAND ENVIRONMENT$("%TEMP%")
+PUSH DIR temp$
+PRINT "pushed:      "; EXPAND PATH$("."); " (stack "; DIR STACK SIZE(); ")"
+POP DIR
+PRINT "popped:      stack "; DIR STACK SIZE()
+stamp$ = TIMESTAMP$()
+PRINT "timestamp:   "; FAST LEN(stamp$); " digits"
