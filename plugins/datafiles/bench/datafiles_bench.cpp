@@ -8,26 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "bench_timing.h"
 #include "standin.h"
 
 namespace {
-
-double Now() {
-    LARGE_INTEGER f, t;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) / double(f.QuadPart);
-}
-
-template <class F> double Best(F&& f) {
-    double best = 1e30;
-    for (int i = 0; i < 5; ++i) {
-        const double start = Now();
-        f();
-        best = std::min(best, Now() - start);
-    }
-    return best;
-}
 
 constexpr int Integers = 1000000;
 constexpr int Strings = 100000;
@@ -53,22 +37,22 @@ int main() {
     for (int i = 0; i < Strings; ++i) lines.push_back("player " + std::to_string(i) + " scored " + std::to_string(i * 7));
     volatile long long sink = 0;
 
-    const double exportWriteInts = Best([&] {
+    const double exportWriteInts = StandIn::BestOf(5, [&] {
         openWrite(1, path.c_str());
         for (int i = 0; i < Integers; ++i) writeInteger(1, i);
         close(1);
     });
-    const double rawWriteInts = Best([&] {
+    const double rawWriteInts = StandIn::BestOf(5, [&] {
         FILE* f = std::fopen(path.c_str(), "wb+");
         for (int i = 0; i < Integers; ++i) std::fwrite(&i, 1, 4, f);
         std::fclose(f);
     });
-    const double exportReadInts = Best([&] {
+    const double exportReadInts = StandIn::BestOf(5, [&] {
         openRead(1, path.c_str());
         for (int i = 0; i < Integers; ++i) sink = sink + readInteger(1);
         close(1);
     });
-    const double rawReadInts = Best([&] {
+    const double rawReadInts = StandIn::BestOf(5, [&] {
         FILE* f = std::fopen(path.c_str(), "rb");
         int v;
         for (int i = 0; i < Integers; ++i) {
@@ -77,12 +61,12 @@ int main() {
         }
         std::fclose(f);
     });
-    const double exportWriteStrings = Best([&] {
+    const double exportWriteStrings = StandIn::BestOf(5, [&] {
         openWrite(1, path.c_str());
         for (const std::string& s : lines) writeString(1, s.c_str());
         close(1);
     });
-    const double rawWriteStrings = Best([&] {
+    const double rawWriteStrings = StandIn::BestOf(5, [&] {
         FILE* f = std::fopen(path.c_str(), "wb+");
         for (const std::string& s : lines) {
             std::fwrite(s.data(), 1, s.size(), f);
@@ -90,7 +74,7 @@ int main() {
         }
         std::fclose(f);
     });
-    const double exportReadStrings = Best([&] {
+    const double exportReadStrings = StandIn::BestOf(5, [&] {
         openRead(1, path.c_str());
         char* s = nullptr;
         for (int i = 0; i < Strings; ++i) {
@@ -100,7 +84,7 @@ int main() {
         if (s) StandIn_Core()->createDeleteString(&s, 0);
         close(1);
     });
-    const double rawReadStrings = Best([&] {
+    const double rawReadStrings = StandIn::BestOf(5, [&] {
         FILE* f = std::fopen(path.c_str(), "rb");
         char buffer[64];
         for (const std::string& s : lines) {
@@ -110,7 +94,7 @@ int main() {
         std::fclose(f);
     });
     // The same, plus making each line a host string as any string function must.
-    const double rawReadStringsHost = Best([&] {
+    const double rawReadStringsHost = StandIn::BestOf(5, [&] {
         FILE* f = std::fopen(path.c_str(), "rb");
         char buffer[64];
         char* s = nullptr;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host_runtime.h"
+#include "plugin_exports.h"
 
 namespace {
 
@@ -21,13 +22,7 @@ HMODULE Plugin() {
     static HMODULE module = LoadLibraryA("BrenvikUtil_22.dll");
     return module;
 }
-template <class F> F Export(const char* name) {
-    auto f = reinterpret_cast<F>(GetProcAddress(Plugin(), name));
-    if (!f) ADD_FAILURE() << "missing export " << name;
-    return f;
-}
-template <class T> using Type = T;
-#define EXPORT(name, ...) const Type<__VA_ARGS__> name = Export<__VA_ARGS__>(#name)
+#define EXPORT PLUGIN_EXPORT
 using Open = uint32_t (*)(int32_t, const char*);
 using OfFile = uint32_t (*)(int32_t);
 using Set64 = void (*)(int32_t, int64_t);
@@ -92,7 +87,7 @@ struct Exports {
     EXPORT(ModificationTimestamp, StrS);
     EXPORT(CreationTimestamp, StrS);
     EXPORT(Timestamp, Str);
-    const Type<void (*)()> Destructor = Export<void (*)()>("?Destructor@@YAXXZ");
+    const StandIn::Type<void (*)()> Destructor = StandIn::ExportOf<void (*)()>(Plugin(), "?Destructor@@YAXXZ");
 };
 #undef EXPORT
 

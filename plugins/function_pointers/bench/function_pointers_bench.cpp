@@ -6,26 +6,10 @@
 #include <cstdio>
 
 #include "compiled_program.h"
+#include "bench_timing.h"
 #include "standin.h"
 
 namespace {
-
-double Now() {
-    LARGE_INTEGER f, t;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) / double(f.QuadPart);
-}
-
-template <class F> double Best(F&& f) {
-    double best = 1e30;
-    for (int i = 0; i < 7; ++i) {
-        const double start = Now();
-        f();
-        best = std::min(best, Now() - start);
-    }
-    return best;
-}
 
 struct Words20 {
     uint32_t word[20];
@@ -49,16 +33,16 @@ int main() {
     uint32_t (*volatile copying)(Words20) = reinterpret_cast<uint32_t (*)(Words20)>(trivial);
     volatile uint32_t sink = 0;
     Words20 words{};
-    const double tDirect = Best([&] {
+    const double tDirect = StandIn::BestOf(7, [&] {
         for (int i = 0; i < calls; ++i) sink = sink + direct();
     });
-    const double tCopying = Best([&] {
+    const double tCopying = StandIn::BestOf(7, [&] {
         for (int i = 0; i < calls; ++i) {
             words.word[0] = i;
             sink = sink + copying(words);
         }
     });
-    const double tExport = Best([&] {
+    const double tExport = StandIn::BestOf(7, [&] {
         for (int i = 0; i < calls; ++i) sink = sink + callPtr(trivial, i);
     });
     std::printf("| call (1,000,000 times) | ns per call | ratio to direct | ratio to direct + copy |\n");

@@ -8,30 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "bench_timing.h"
 #include "standin.h"
 
 namespace {
-
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) / double(frequency.QuadPart);
-}
-
-template <class F> double Best(F&& f) {
-    double best = 1e30;
-    for (int i = 0; i < 5; ++i) {
-        const double start = Now();
-        f();
-        best = std::min(best, Now() - start);
-    }
-    return best;
-}
 
 std::string MakeText(size_t size) {
     const char* line = "alpha,beta gamma, \"quoted, field\",12345,word\n";
@@ -121,22 +101,22 @@ int main() {
                         baseline * 1e3, exportTime / baseline);
         };
         row("REPLACE ALL$",
-            Best([&] {
+            StandIn::BestOf(5, [&] {
                 char* r = replaceAll(nullptr, text.c_str(), "word", "WORDS");
                 checksum += std::strlen(r);
                 StandIn_Core()->createDeleteString(&r, 0);
             }),
-            Best([&] { checksum += ReplaceBaseline(text, "word", "WORDS").size(); }));
-        row("SPLIT STRING", Best([&] {
+            StandIn::BestOf(5, [&] { checksum += ReplaceBaseline(text, "word", "WORDS").size(); }));
+        row("SPLIT STRING", StandIn::BestOf(5, [&] {
                 split(text.c_str(), ", \n");
                 checksum += splitCount();
             }),
-            Best([&] { checksum += SplitBaseline(text, ", \n", starts); }));
-        row("SPLIT CSV STRING", Best([&] {
+            StandIn::BestOf(5, [&] { checksum += SplitBaseline(text, ", \n", starts); }));
+        row("SPLIT CSV STRING", StandIn::BestOf(5, [&] {
                 splitCsv(text.c_str());
                 checksum += splitCount();
             }),
-            Best([&] { checksum += CsvBaseline(text, starts); }));
+            StandIn::BestOf(5, [&] { checksum += CsvBaseline(text, starts); }));
         if (checksum == 0) std::printf("(nothing was done)\n");
     }
     return 0;

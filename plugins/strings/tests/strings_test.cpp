@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "plugin_exports.h"
 #include "standin.h"
 
 namespace {
@@ -17,11 +18,6 @@ HMODULE Plugin() {
     return module;
 }
 
-template <class F> F Export(const char* name) {
-    auto f = reinterpret_cast<F>(GetProcAddress(Plugin(), name));
-    if (!f) ADD_FAILURE() << "missing export " << name;
-    return f;
-}
 
 using S0 = char* (*)(char*);
 using S1 = char* (*)(char*, const char*);
@@ -32,8 +28,7 @@ using S2L = char* (*)(char*, const char*, const char*, int);
 using S3 = char* (*)(char*, const char*, const char*, const char*);
 using SL = char* (*)(char*, int);
 
-template <class T> using Type = T;
-#define EXPORT(name, ...) const Type<__VA_ARGS__> name = Export<__VA_ARGS__>(#name)
+#define EXPORT PLUGIN_EXPORT
 struct Exports {
     EXPORT(Instr_3, int (*)(const char*, const char*, int));
     EXPORT(Instr_2, int (*)(const char*, const char*));
