@@ -65,7 +65,11 @@ void CompiledProgram::Put(const std::vector<uint8_t>& bytes) {
     used_ += bytes.size();
 }
 
-void CompiledProgram::Filler(std::initializer_list<uint8_t> bytes) { Put(bytes); }
+uint32_t CompiledProgram::Filler(std::initializer_list<uint8_t> bytes) {
+    const uint32_t address = Address(base_ + used_);
+    Put(bytes);
+    return address;
+}
 
 uint32_t CompiledProgram::Function(const X86& body, uint16_t removesBytes) {
     const uint32_t address = Address(base_ + used_);

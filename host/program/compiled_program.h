@@ -42,8 +42,8 @@ public:
     // Appends a function: the compiler's frame set-up, the body, then mov esp, ebp;
     // pop ebp; ret (ret n when it removes n bytes of its own arguments). Its address.
     uint32_t Function(const X86& body, uint16_t removesBytes = 0);
-    // Appends bytes that belong to no function.
-    void Filler(std::initializer_list<uint8_t> bytes);
+    // Appends bytes that belong to no function; their address.
+    uint32_t Filler(std::initializer_list<uint8_t> bytes);
     // Appends the end-of-program code, without which nothing marks where the code ends.
     void End();
     // The first byte, for the core record's program code field.

@@ -48,7 +48,8 @@ std::string LowerCase(std::string s) {
 void ReadNames() {
     Host::CoreData* core = GetCoreData();
     char folder[MAX_PATH];
-    if (!core || !GetFullPathNameA(core->unpackFolder, MAX_PATH, folder, nullptr)) return;
+    const DWORD length = core ? GetFullPathNameA(core->unpackFolder, MAX_PATH, folder, nullptr) : 0;
+    if (length == 0 || length >= MAX_PATH) return;  // a longer path would not have fitted
     const std::string path = std::string(folder) + "\\_virtual.dat";
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return;

@@ -146,6 +146,30 @@ TEST_F(FunctionPointers, NamesAreNotReadBeforeDiscovery) {
     EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "Runtime Error - Attempting to get name of invalid function by number: 1");
     EXPECT_EQ(Count(), 4u);
     EXPECT_EQ(Name(1), "a");
+    // The previous string is released whether the name is found or not.
+    auto getName = Export<char* (*)(char*, int)>("GetFunctionName");
+    char* old = nullptr;
+    StandIn_Core()->createDeleteString(&old, 4);
+    char* name = getName(old, 2);
+    EXPECT_STREQ(name, "b");
+    EXPECT_EQ(getName(name, 9), nullptr);
+    EXPECT_EQ(StandIn_LiveStrings(), live);
+    StandIn::TakeRuntimeErrorText();
+    EXPECT_EQ(ByNumber(0xFFFFFFFFu), 0u);
+    EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "Runtime Error - Attempting to call invalid function by number: -1");
+}
+
+TEST_F(FunctionPointers, CallByNameRunsDiscoveryItself) {
+    // Code before the first function: mov eax, [esp+4]; call eax; ret.
+    const uint32_t beforeFunctions = program.Filler({0x8B, 0x44, 0x24, 0x04, 0xFF, 0xD0, 0xC3});
+    const uint32_t seven = program.Function(X86().MovEax(7));
+    program.End();
+    StandIn::WriteVirtualDat(folder, "Seven:0:0:end");
+    EXPECT_EQ(Export<uint32_t (*)(const char*, ...)>("CallFunctionName")("seven"), 7u);
+    EXPECT_EQ(ByNumber(1), seven);
+    auto ask = reinterpret_cast<uint32_t (*)(void*)>(beforeFunctions);
+    EXPECT_EQ(ask(get("GetThisFunctionPtr")), 0u) << "no function starts at or below the caller";
+    EXPECT_EQ(ask(get("GetNextFunctionPtr")), seven);
 }
 
 TEST_F(FunctionPointers, DiscoveryFailuresAreReportedOnce) {
@@ -224,7 +248,7 @@ protected:
         doubleResult = program.Function(X86().LoadDouble(&threeQuarters));
         int64Result = program.Function(X86().MovEax(0x89ABCDEF).MovEdx(0x01234567));
         stringResult = program.Function(X86().MovEax(reinterpret_cast<uint32_t>(text)));
-        record = program.Function(X86().StoreArguments(recorded, 48).MovEaxArgument(0));
+        record = program.Function(X86().StoreArguments(recorded, RecordedWords).MovEaxArgument(0));
         stdcallAdd = program.Function(X86().MovEaxArgument(0).AddEaxArgument(1), 8);
         program.End();
         StandIn::WriteVirtualDat(folder, "Add:1:2:FloatBits:1:2:Double:1:2:Int64:1:2:Text:1:2:Record:1:2:StdAdd:1:2:x");
@@ -255,7 +279,8 @@ protected:
 
     static constexpr double threeQuarters = 0.75;
     static constexpr const char* text = "text from BASIC";
-    uint32_t recorded[48] = {};
+    static constexpr int RecordedWords = 110;
+    uint32_t recorded[RecordedWords] = {};
     int canary = 0;
     uint32_t add = 0, floatBits = 0, doubleResult = 0, int64Result = 0, stringResult = 0, record = 0, stdcallAdd = 0;
     uint32_t (*callPtr)(uint32_t, ...) = nullptr;
@@ -315,13 +340,16 @@ TEST_F(Calls, ArgumentWordsAndBufferWords) {
     callPtr(record, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,
             28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45);
     for (uint32_t i = 0; i < 40; ++i) EXPECT_EQ(recorded[i], i + 1) << i;
-    for (int i = 40; i < 48; ++i) EXPECT_EQ(recorded[i], 0u) << i;
-    // Nothing copied, no buffer: the function still runs and returns.
-    tunables(0, 0);
-    std::memset(recorded, 0, sizeof recorded);
+    for (int i = 40; i < 104; ++i) EXPECT_EQ(recorded[i], 0u) << i;
+    // No argument words: what the function sees first are the zero words, and with no
+    // zero words either, what lay above them moves down by one for each word left out.
+    tunables(1, 0);
     callPtr(record, 0x1111, 0x2222);
-    EXPECT_NE(recorded[0], 0x1111u);
-    EXPECT_NE(recorded[1], 0x2222u);
+    EXPECT_EQ(recorded[0], 0u);
+    const uint32_t aboveTheBuffer = recorded[1];
+    tunables(0, 0);
+    callPtr(record, 0x1111, 0x2222);
+    EXPECT_EQ(recorded[0], aboveTheBuffer);
     EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "");
 }
 
@@ -335,8 +363,11 @@ TEST_F(Calls, TheStackIsRestoredWhateverTheCalleeRemoved) {
     EXPECT_EQ(canary, 0xFEEDFACEu);
     // Every call leaves one value on the floating-point stack and no more.
     for (int i = 0; i < 20; ++i) callPtr(doubleResult);
+    uint16_t status;
+    __asm__ volatile("fnstsw %0" : "=m"(status));
+    EXPECT_EQ((8 - ((status >> 11) & 7)) & 7, 1) << "values on the floating-point stack";
+    __asm__ volatile("fstp %st(0)");
     EXPECT_EQ(returnedDouble(), 0.75);
-    EXPECT_EQ(1.0 + 0.5, 1.5);
 }
 
 struct FpuState {
@@ -426,6 +457,12 @@ TEST_F(Calls, UncallableAddressesAndUnknownNames) {
     Export<void (*)(uint32_t)>("RegisterFunctionPtr")(add + 0);
     allowNulls(0);
     EXPECT_EQ(callPtr(add, 4, 4), 8u);
+    // A discovered function taken out of the valid set is still called by its name.
+    Export<void (*)(uint32_t)>("UnregisterFunctionPtr")(add);
+    EXPECT_EQ(callName("add", 4, 5), 9u);
+    EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "");
+    callPtr(add, 4, 5);
+    EXPECT_NE(StandIn::TakeRuntimeErrorText(), "");
 }
 
 } // namespace
