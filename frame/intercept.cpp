@@ -82,6 +82,9 @@ size_t BuildTrampoline(const uint8_t* target, uint8_t* trampoline) {
             else
                 std::memcpy(&displacement, source + in.relativeOffset, 4);
             const uint8_t* destination = source + in.length + displacement;
+            // A call of the next instruction pushes its own address to find where the
+            // code is: moved, that address would be the trampoline's.
+            if (in.flow == X86Instruction::Flow::Call && displacement == 0) return 0;
             destinations[branches++] = destination;
             if (in.flow == X86Instruction::Flow::Jump) {
                 const uint8_t jmp = 0xE9;

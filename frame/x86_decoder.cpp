@@ -124,13 +124,14 @@ bool SkipModRm(Reader& r, bool addressSize16, uint8_t& modrm) {
 bool DecodeX86(const uint8_t* code, size_t available, X86Instruction& out) {
     out = X86Instruction{};
     Reader r(code, available);
-    bool operandSize16 = false, addressSize16 = false;
+    bool operandSize16 = false, addressSize16 = false, repne = false;
     uint8_t op;
     for (;;) {
         if (!r.Next(op)) return false;
         if (!IsPrefix(op)) break;
         if (op == 0x66) operandSize16 = true;
         if (op == 0x67) addressSize16 = true;
+        if (op == 0xF2) repne = true;
     }
     // FWAIT before an x87 control instruction is read as one instruction with it (FSTSW,
     // FSTCW, FINIT, ...), as disassemblers show them; elsewhere it stands alone.
@@ -198,6 +199,8 @@ bool DecodeX86(const uint8_t* code, size_t available, X86Instruction& out) {
         break;
     default: return false;
     }
+    // EXTRQ / INSERTQ (66 or F2, 0F 78) carry two immediate bytes after the ModRM.
+    if (twoByte && op == 0x78 && (operandSize16 || repne) && !r.Skip(2)) return false;
     out.length = static_cast<uint8_t>(r.at());
     auto relative = [&](X86Instruction::Flow flow, uint8_t size) {
         out.flow = flow;

@@ -93,3 +93,43 @@ _Follows:
     incl %eax
     ret
     .balign 16, 0xCC
+
+# StartsWithNearJcc(a) = a + 2: a near Jcc with a branch-hint prefix among the first bytes.
+    entry StartsWithNearJcc
+    xorl %eax, %eax
+    .byte 0x2E, 0x0F, 0x85          # cs jnz rel32 (never taken)
+    .long 0
+    movl 4(%esp), %eax
+    addl $2, %eax
+    ret
+
+# StartsWithNearJump(a) = a - 1: a near jump first.
+    entry StartsWithNearJump
+    .byte 0xE9
+    .long 3
+    .byte 0xCC, 0xCC, 0xCC
+    movl 4(%esp), %eax
+    decl %eax
+    ret
+
+# OnlyReturns() = whatever is in EAX: a lone ret, then padding.
+    entry OnlyReturns
+    ret
+
+# Straddles(a) = a * 4: the instruction at byte 4 runs past byte 5.
+    entry Straddles
+    nop
+    nop
+    nop
+    nop
+    movl 4(%esp), %eax
+    shll $2, %eax
+    ret
+
+# FindsItself() = 0: calls the next instruction to learn its own address.
+    entry FindsItself
+    call 1f
+1:  popl %eax
+    xorl %eax, %eax
+    ret
+    .balign 16, 0xCC

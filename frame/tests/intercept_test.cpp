@@ -22,7 +22,7 @@ Fn Export(const char* name) { return reinterpret_cast<Fn>(GetProcAddress(Targets
 
 // One variable and one replacement per target: the replacement counts, calls the
 // target's own code through the variable with the arguments it received, and adds 1000.
-constexpr int Slots = 8;
+constexpr int Slots = 10;
 void* variables[Slots];
 int calls[Slots];
 template <int I> int Replacement(int a, int b) {
@@ -34,6 +34,7 @@ void* const replacements[Slots] = {
     reinterpret_cast<void*>(&Replacement<2>), reinterpret_cast<void*>(&Replacement<3>),
     reinterpret_cast<void*>(&Replacement<4>), reinterpret_cast<void*>(&Replacement<5>),
     reinterpret_cast<void*>(&Replacement<6>), reinterpret_cast<void*>(&Replacement<7>),
+    reinterpret_cast<void*>(&Replacement<8>), reinterpret_cast<void*>(&Replacement<9>),
 };
 
 struct Target {
@@ -45,6 +46,8 @@ const Target movable[] = {
     {"FramePointer", 2, 3, 5},         {"HotPatch", 7, 0, 21},
     {"StartsWithCall", 5, 0, 105},     {"StartsWithShortJump", 9, 0, -9},
     {"StartsWithConditionalJump", 1, 0, 8}, {"VeryShort", 0, 0, 1},
+    {"StartsWithNearJcc", 5, 0, 7},    {"StartsWithNearJump", 5, 0, 4},
+    {"Straddles", 3, 0, 12},
 };
 constexpr int Movable = sizeof movable / sizeof *movable;
 
@@ -126,7 +129,7 @@ TEST_F(Interception, TransactionsAndFailures) {
     EXPECT_EQ(variables[0], reinterpret_cast<void*>(Export("FramePointer")));
 
     // Entries that cannot be moved safely are refused, and stay as they were.
-    for (const char* name : {"StartsWithLoop", "TooShort", "JumpsIntoItsEntry"}) {
+    for (const char* name : {"StartsWithLoop", "TooShort", "JumpsIntoItsEntry", "FindsItself"}) {
         SCOPED_TRACE(name);
         const Entry untouched = EntryOf(name);
         ASSERT_EQ(Intercept::Begin(), 0);
@@ -136,6 +139,16 @@ TEST_F(Interception, TransactionsAndFailures) {
         EXPECT_TRUE(EntryOf(name) == untouched);
     }
     EXPECT_EQ(Export("Follows")(0, 0), 3);
+    // A lone ret followed by padding can be intercepted.
+    ASSERT_EQ(Intercept::Begin(), 0);
+    variables[3] = reinterpret_cast<void*>(Export("OnlyReturns"));
+    EXPECT_EQ(Intercept::Attach(&variables[3], replacements[3]), 0);
+    EXPECT_EQ(Intercept::Abort(), 0);
+    // Detaching a variable that holds no trampoline fails.
+    ASSERT_EQ(Intercept::Begin(), 0);
+    variables[4] = reinterpret_cast<void*>(Export("FramePointer"));
+    EXPECT_NE(Intercept::Detach(&variables[4], replacements[4]), 0);
+    EXPECT_EQ(Intercept::Abort(), 0);
     // Nothing may be done outside a transaction.
     EXPECT_NE(Intercept::Attach(&variables[0], replacements[0]), 0);
     EXPECT_NE(Intercept::Commit(), 0);

@@ -63,6 +63,14 @@ TEST(X86Decoder, LengthsAndBranches) {
         {"fstsw ax (with fwait)", {0x9B, 0xDF, 0xE0}, Flow::Next, 0},
         {"fwait alone", {0x9B}, Flow::Next, 0},
         {"mov eax, cr0 (ModRM names registers)", {0x0F, 0x20, 0x05}, Flow::Next, 0},
+        {"add word [eax], imm16", {0x66, 0x81, 0x00, 1, 2}, Flow::Next, 0},
+        {"test ax, imm16", {0x66, 0xF7, 0xC0, 1, 2}, Flow::Next, 0},
+        {"mov ax, [moffs32]", {0x66, 0xA1, 1, 2, 3, 4}, Flow::Next, 0},
+        {"mov eax, [disp16]", {0x67, 0x8B, 0x06, 1, 2}, Flow::Next, 0},
+        {"call far", {0x9A, 1, 2, 3, 4, 5, 6}, Flow::Next, 0},
+        {"extrq xmm0, 1, 2", {0x66, 0x0F, 0x78, 0xC0, 1, 2}, Flow::Next, 0},
+        {"vmread eax, ecx", {0x0F, 0x78, 0xC8}, Flow::Next, 0},
+        {"cs jnz rel32", {0x2E, 0x0F, 0x85, 1, 2, 3, 4}, Flow::ConditionalJump, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

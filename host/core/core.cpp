@@ -26,8 +26,12 @@ void CreateDeleteString(char** string, uint32_t size) {
     if (!string) return;
     if (size == 0) {
         if (*string) {
-            if (LiveStrings().erase(*string))
+            if (LiveStrings().erase(*string)) {
+                // Freed text is overwritten, so a plug-in that reads a string after
+                // releasing it reads garbage and fails its tests.
+                std::memset(*string, 0xDD, std::strlen(*string));
                 std::free(*string);
+            }
             else
                 ++badFrees;
         }

@@ -15,11 +15,8 @@ namespace {
 
 const char DefaultAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
-// Seeded once per run from the tick count; never reseeded.
-std::mt19937& Generator() {
-    static std::mt19937 generator(GetTickCount());
-    return generator;
-}
+// Seeded once, when the library is loaded, from the tick count; never reseeded.
+std::mt19937 generator(GetTickCount());
 
 char* Constant(char* old, const char* text) {
     FreeHostString(old);
@@ -55,7 +52,7 @@ char* GenerateSequenceFromList(char* old, const char* sourceChars, uint32_t size
     // Nothing to draw from, or a size that cannot be had: the empty string.
     if (!p) return FinishText(old, Text::View());
     const uint32_t last = static_cast<uint32_t>(chars.size() - 1);
-    for (uint32_t i = 0; i < size; ++i) p[i] = chars[DrawIndex(Generator(), 0, last)];
+    for (uint32_t i = 0; i < size; ++i) p[i] = chars[DrawIndex(generator, 0, last)];
     return Finish(old, Text::Status::Ok, out);
 }
 
