@@ -97,8 +97,10 @@ void FileHolder::SetSize(int64_t size) {
         std::fflush(stream_);
         SetPosition(current);
         int64_t remaining = size - current;
-        for (; remaining >= int64_t(sizeof zeros); remaining -= sizeof zeros) WriteBytes(zeros, sizeof zeros);
-        WriteBytes(zeros, static_cast<size_t>(remaining));
+        // A full disk ends the growth rather than a long run of failing writes.
+        for (; remaining >= int64_t(sizeof zeros) && !std::ferror(stream_); remaining -= sizeof zeros)
+            WriteBytes(zeros, sizeof zeros);
+        if (!std::ferror(stream_)) WriteBytes(zeros, static_cast<size_t>(remaining));
         std::fflush(stream_);
     } else if (size < current) {
         std::fflush(stream_);
@@ -155,7 +157,7 @@ uint32_t FileRead::GetByte() { return GetValue<uint8_t>(); }
 uint32_t FileRead::GetWord() { return GetValue<uint16_t>(); }
 uint32_t FileRead::GetDword() { return GetValue<uint32_t>(); }
 int64_t FileRead::GetDoubleInteger() { return GetValue<int64_t>(); }
-float FileRead::GetFloat() { return GetValue<float>(); }
+uint32_t FileRead::GetFloat() { return GetValue<uint32_t>(); }
 double FileRead::GetDoubleFloat() { return GetValue<double>(); }
 const std::string& FileRead::GetString() { return holder_.ReadStringInMode(); }
 size_t FileRead::GetRaw(void* buffer, size_t count) { return holder_.ReadBytes(buffer, count); }

@@ -74,7 +74,9 @@ public:
     virtual uint32_t GetDword();
     uint32_t GetInteger() { return GetDword(); }
     virtual int64_t GetDoubleInteger();
-    virtual float GetFloat();
+    // The float's bits: passing a float through the floating-point unit would quiet a
+    // signalling NaN and so change the bits read.
+    virtual uint32_t GetFloat();
     virtual double GetDoubleFloat();
     virtual const std::string& GetString();
     virtual size_t GetRaw(void* buffer, size_t count);

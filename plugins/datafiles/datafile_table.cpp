@@ -2,6 +2,8 @@
 // flushing, the reservation commands and the end-of-run hook.
 #include "datafile_table.h"
 
+#include <cstdint>
+
 #include "errors.h"
 #include "pool_commands.h"
 
@@ -99,7 +101,8 @@ int64_t GetPosition(int32_t number) {
 
 void SkipPosition(int32_t number, int64_t offset) {
     OnFile(number, 0, [&](FileRead& f) {
-        int64_t position = f.holder().Position() + offset;
+        int64_t position;
+        if (__builtin_add_overflow(f.holder().Position(), offset, &position)) position = offset > 0 ? INT64_MAX : 0;
         if (position < 0) position = 0;
         std::fflush(f.holder().stream());
         f.holder().SetPosition(position);

@@ -115,8 +115,14 @@ char* ExpandPath(char* old, const char* path) {
     });
 }
 
-char* ModificationTimestamp(char* old, const char* name) { return Replace(old, FileTimestamp(name, false)); }
-char* CreationTimestamp(char* old, const char* name) { return Replace(old, FileTimestamp(name, true)); }
-char* Timestamp(char* old) { return Replace(old, TimestampOf(std::time(nullptr))); }
+char* ModificationTimestamp(char* old, const char* name) {
+    return Guarded(static_cast<char*>(nullptr), [&] { return Replace(old, FileTimestamp(name, false)); });
+}
+char* CreationTimestamp(char* old, const char* name) {
+    return Guarded(static_cast<char*>(nullptr), [&] { return Replace(old, FileTimestamp(name, true)); });
+}
+char* Timestamp(char* old) {
+    return Guarded(static_cast<char*>(nullptr), [&] { return Replace(old, TimestampOf(std::time(nullptr))); });
+}
 
 } // extern "C"

@@ -18,12 +18,6 @@ template <class F> void WithFile(int32_t number, F&& body) {
     Guarded([&] { body(Lookup(number)); });
 }
 
-uint32_t Bits(float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
-}
-
 // Counts are unsigned sizes to the C runtime: a negative one would read or write up to
 // 4 GB, so it is refused before anything is touched.
 void RefuseNegative(int32_t count, int32_t number) {
@@ -42,7 +36,7 @@ uint32_t ReadWord(int32_t n) { return OnFile(n, 0u, [](FileRead& f) { return f.G
 uint32_t ReadDword(int32_t n) { return OnFile(n, 0u, [](FileRead& f) { return f.GetDword(); }); }
 int32_t ReadInteger(int32_t n) { return OnFile(n, 0, [](FileRead& f) { return static_cast<int32_t>(f.GetInteger()); }); }
 int64_t ReadDoubleInteger(int32_t n) { return OnFile(n, int64_t(0), [](FileRead& f) { return f.GetDoubleInteger(); }); }
-uint32_t ReadFloat(int32_t n) { return OnFile(n, 0u, [](FileRead& f) { return Bits(f.GetFloat()); }); }  // bits in EAX
+uint32_t ReadFloat(int32_t n) { return OnFile(n, 0u, [](FileRead& f) { return f.GetFloat(); }); }  // bits in EAX
 double ReadDoubleFloat(int32_t n) { return OnFile(n, 0.0, [](FileRead& f) { return f.GetDoubleFloat(); }); }
 
 char* ReadString(char* old, int32_t n) {
@@ -78,7 +72,8 @@ void WriteWord(int32_t n, uint32_t v) { WithFile(n, [&](FileRead& f) { f.PutWord
 void WriteDword(int32_t n, uint32_t v) { WithFile(n, [&](FileRead& f) { f.PutDword(v); }); }
 void WriteInteger(int32_t n, int32_t v) { WithFile(n, [&](FileRead& f) { f.PutInteger(static_cast<uint32_t>(v)); }); }
 void WriteDoubleInteger(int32_t n, int64_t v) { WithFile(n, [&](FileRead& f) { f.PutDoubleInteger(v); }); }
-void WriteFloat(int32_t n, float v) { WithFile(n, [&](FileRead& f) { f.PutFloat(Bits(v)); }); }
+// The float arrives as its bits in one stack word, and goes to the file as they are.
+void WriteFloat(int32_t n, uint32_t bits) { WithFile(n, [&](FileRead& f) { f.PutFloat(bits); }); }
 // The host passes a float; it is widened and written as a double float.
 void WriteDoubleFloat(int32_t n, float v) { WithFile(n, [&](FileRead& f) { f.PutDoubleFloat(static_cast<double>(v)); }); }
 
@@ -93,8 +88,8 @@ void WriteRaw(int32_t n, uint32_t address, int32_t bytes) {
 
 void WriteRawString(int32_t n, const char* data) {
     WithFile(n, [&](FileRead& f) {
-        const size_t length = std::strlen(ArgText(data));
-        if (length) f.PutRaw(data, length);
+        const char* text = ArgText(data);
+        f.PutRaw(text, std::strlen(text));  // an empty text writes nothing (but is still refused on a file to read)
     });
 }
 

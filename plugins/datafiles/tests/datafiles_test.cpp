@@ -71,6 +71,8 @@ struct Exports {
     EXPORT(WriteInteger, void (*)(int32_t, int32_t));
     EXPORT(WriteDoubleInteger, Set64);
     EXPORT(WriteFloat, void (*)(int32_t, float));
+    EXPORT(OpenForRead, void (*)(int32_t, const char*));
+    EXPORT(FindFreeFileRange, uint32_t (*)(uint32_t, uint32_t));
     EXPORT(WriteDoubleFloat, void (*)(int32_t, float));
     EXPORT(WriteString, void (*)(int32_t, const char*));
     EXPORT(WriteRaw, void (*)(int32_t, uint32_t, int32_t));
@@ -192,6 +194,11 @@ TEST_F(Datafiles, TypedValuesOnDiskAndBack) {
         EXPECT_EQ(x.FileEnd(1), 1u);
         x.Close(1);
     }
+    // A float's bits come back as they are, even a signalling NaN's.
+    Make("nan", {0x01, 0x00, 0x80, 0x7F});
+    ASSERT_EQ(x.OpenForReadFn(1, Path("nan").c_str()), 1u);
+    EXPECT_EQ(x.ReadFloat(1), 0x7F800001u);
+    x.Close(1);
     // A byte 7 read as a boolean is true; a read short of the value's width keeps what it got.
     Make("short", {7, 0x34, 0x12});
     ASSERT_EQ(x.OpenForReadFn(1, Path("short").c_str()), 1u);
@@ -293,6 +300,11 @@ TEST_F(Datafiles, OpenModes) {
     EXPECT_EQ(Error(), "");
     EXPECT_EQ(x.FileExists(4), 0u);
     EXPECT_EQ(x.FileReserved(4), 0);
+    EXPECT_EQ(x.ReserveFreeFileRange(4, 1), 4u);
+    x.OpenForRead(4, Path("missing").c_str());  // the command form: no error either
+    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(x.FileReserved(4), 1) << "a failed open leaves a reserved number reserved";
+    x.ReleaseReservedFile(4);
     // Write creates, and empties what was there.
     Make("existing", Text("old contents"));
     ASSERT_EQ(x.OpenForWriteFn(4, Path("existing").c_str()), 1u);
@@ -350,6 +362,12 @@ TEST_F(Datafiles, PositionSkipAndSize) {
     x.SetFileSize(6, 10100);  // growth of 10000: two blocks of 4096 and one of 1808
     EXPECT_EQ(x.FileSize(6), 10100);
     EXPECT_EQ(x.GetPosition(6), 50) << "the old position comes back";
+    x.SetFileSize(6, 10100 + 8192);  // a growth of whole blocks only
+    x.Flush(6);
+    const Bytes grown = Contents("sized");
+    ASSERT_EQ(grown.size(), 18292u);
+    EXPECT_EQ(Bytes(grown.begin(), grown.begin() + 100), Bytes(100, 7));
+    EXPECT_EQ(Bytes(grown.begin() + 100, grown.end()), Bytes(18192, 0)) << "grown with zero bytes";
     x.SetFileSize(6, 30);
     EXPECT_EQ(x.FileSize(6), 30);
     EXPECT_EQ(x.GetPosition(6), 30) << "a position beyond the new size becomes the size";
@@ -435,6 +453,12 @@ TEST_F(Datafiles, NumbersAndTheTable) {
     }
     EXPECT_EQ(x.FileExists(7), 0u);
     EXPECT_EQ(Error(), "") << "DATAFILE EXIST raises nothing";
+    char* old = nullptr;
+    StandIn_Core()->createDeleteString(&old, 8);
+    EXPECT_EQ(x.ReadString(old, 7), nullptr);
+    EXPECT_EQ(StandIn_LiveStrings(), live) << "the previous string is released on failure too";
+    EXPECT_EQ(Error(), "Runtime Error - File number 7 is not open");
+    EXPECT_EQ(x.FindFreeFileRange(1, 1024), 1u);
     // Reservation.
     EXPECT_EQ(x.FindFreeFile(), 1u);
     EXPECT_EQ(x.ReserveFreeFile(), 1u);
@@ -464,6 +488,7 @@ TEST_F(Datafiles, WritesToAFileOpenedToRead) {
         [&] { x.WriteWord(8, 1); }, [&] { x.WriteDword(8, 1); }, [&] { x.WriteDoubleInteger(8, 1); },
         [&] { x.WriteFloat(8, 1); }, [&] { x.WriteDoubleFloat(8, 1); }, [&] { x.WriteString(8, "s"); },
         [&] { x.WriteRawString(8, "s"); }, [&] { x.WriteRawStringSize(8, "s", 3000); },
+        [&] { x.WriteRawString(8, ""); }, [&] { x.WriteRaw(8, reinterpret_cast<uint32_t>("abc"), 3); },
         [&] { x.SetFileSize(8, 1); },
     };
     for (const auto& write : writes) {
@@ -496,6 +521,10 @@ TEST_F(Datafiles, RawTransfers) {
     uint8_t into[16] = {};
     EXPECT_EQ(x.ReadRaw(9, reinterpret_cast<uint32_t>(into), 10), 10);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(into), 10), "0123456789");
+    x.SetPosition(9, 12);
+    EXPECT_EQ(x.ReadRaw(9, reinterpret_cast<uint32_t>(into), 10), 2) << "the bytes actually read";
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(into), 2), "yz");
+    x.SetPosition(9, 10);
     char* s = x.ReadRawString(nullptr, 9, 10);
     ASSERT_NE(s, nullptr);
     EXPECT_STREQ(s, "wxyz");
@@ -551,11 +580,27 @@ TEST_F(Datafiles, DirectoryStack) {
     EXPECT_STREQ(now, start);
     EXPECT_EQ(x.DirStackSize(), 0);
     const std::function<void()> onEmpty[] = {[&] { x.PopDir(); }, [&] { x.DropDir(); },
-                                             [&] { FreeHost(x.DirTop(nullptr)); }};
+                                             [&] {
+                                                 char* s = x.DirTop(nullptr);
+                                                 EXPECT_TRUE(s == nullptr || *s == 0) << "the empty string";
+                                                 FreeHost(s);
+                                             }};
     for (const auto& call : onEmpty) {
         call();
         EXPECT_EQ(Error(), "Runtime Error - The directory stack is empty");
     }
+    // A directory that went away in the meantime: the entry is gone, nothing moves.
+    const std::string gone = Path("gone");
+    CreateDirectoryA(gone.c_str(), nullptr);
+    SetCurrentDirectoryA(gone.c_str());
+    x.PushDir(folder.c_str());
+    ASSERT_TRUE(RemoveDirectoryA(gone.c_str()));
+    x.PopDir();
+    EXPECT_EQ(Error(), "Runtime Error - Directory does not exist: " + gone);
+    EXPECT_EQ(x.DirStackSize(), 0);
+    GetCurrentDirectoryA(MAX_PATH, now);
+    EXPECT_STREQ(now, folder.c_str());
+    SetCurrentDirectoryA(start);
 }
 
 TEST_F(Datafiles, PathsAndTimestamps) {
@@ -597,6 +642,17 @@ TEST_F(Datafiles, PathsAndTimestamps) {
     };
     EXPECT_EQ(call(x.ModificationTimestamp, Path("dated").c_str()), stamp(static_cast<time_t>(ticks / 10000000)));
     EXPECT_EQ(call(x.ModificationTimestamp, Path("missing").c_str()), stamp(0));
+    {  // the same moment, converted by Windows rather than the C runtime
+        const ULONGLONG epoch = 116444736000000000ULL;
+        FILETIME utcEpoch = {DWORD(epoch), DWORD(epoch >> 32)}, localEpoch;
+        SYSTEMTIME st;
+        FileTimeToLocalFileTime(&utcEpoch, &localEpoch);
+        FileTimeToSystemTime(&localEpoch, &st);
+        char text[32];
+        std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
+                      st.wSecond);
+        EXPECT_EQ(call(x.ModificationTimestamp, Path("missing").c_str()), text);
+    }
     EXPECT_EQ(call(x.CreationTimestamp, Path("missing").c_str()), stamp(0));
     EXPECT_EQ(call(x.CreationTimestamp, Path("dated").c_str()).size(), 14u);
     char* now = x.Timestamp(nullptr);
