@@ -316,9 +316,10 @@ int Run(const std::string& script, const std::vector<std::string>& plugins, bool
     }  // the variables' strings are freed here
     std::fflush(stdout);
     if (checkLeaks) {
-        const int live = StandIn_LiveStrings();
+        const int live = StandIn_LiveStrings(), badFrees = StandIn_BadFrees();
         std::fprintf(stderr, "live host strings: %d\n", live);
-        if (live != 0 && code == 0) code = 3;
+        if (badFrees) std::fprintf(stderr, "strings released twice or never made: %d\n", badFrees);
+        if ((live != 0 || badFrees != 0) && code == 0) code = 3;
     }
     return code;
 }
