@@ -34,15 +34,14 @@ long pendingError = 0;
 std::vector<Pending> pending;
 std::vector<Hook> hooks;
 
-// Trampolines live in executable memory of their own; freed slots are reused.
-std::vector<uint8_t*> pools;
+// Trampolines live in executable memory of their own, kept for the life of the process
+// (a detached target may still be running in one); freed slots are reused.
 std::vector<uint8_t*> freeSlots;
 
 uint8_t* TakeSlot() {
     if (freeSlots.empty()) {
         auto* pool = static_cast<uint8_t*>(VirtualAlloc(nullptr, PoolSize, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE));
         if (!pool) return nullptr;
-        pools.push_back(pool);
         for (size_t at = PoolSize; at >= SlotSize; at -= SlotSize) freeSlots.push_back(pool + at - SlotSize);
     }
     uint8_t* slot = freeSlots.back();

@@ -61,9 +61,6 @@ struct Probe {
     void (*raiseHostError)(int);
 };
 
-void** MessageBoxSlot() { return StandIn::MessageBoxImportSlot(); }
-void RestoreMessageBoxSlot() { StandIn::RestoreMessageBoxImport(); }
-
 std::string OnlyBoxText() {
     auto boxes = StandIn::TakeMessageBoxes();
     EXPECT_EQ(boxes.size(), 1u);
@@ -79,7 +76,7 @@ protected:
         badFrees = StandIn_BadFrees();
     }
     void TearDown() override {
-        RestoreMessageBoxSlot();
+        StandIn::RestoreMessageBoxImport();
         StandIn_ClearError();
         StandIn_SetCoreAvailable(1);
         EXPECT_EQ(StandIn_LiveStrings(), strings) << "host strings leaked";
@@ -273,20 +270,20 @@ TEST_F(Frame, SecondPlugInIsRefusedTheSlotAndRetriesAtEachReport) {
     Probe a("FrameProbeA.dll");
     Probe b("FrameProbeB.dll");
     void* user32Box = StandIn::User32MessageBoxA();
-    ASSERT_EQ(*MessageBoxSlot(), user32Box);
+    ASSERT_EQ(*StandIn::MessageBoxImportSlot(), user32Box);
     a.report("from A");
-    void* filterA = *MessageBoxSlot();
+    void* filterA = *StandIn::MessageBoxImportSlot();
     EXPECT_NE(filterA, user32Box);
     b.report("from B");
-    EXPECT_EQ(*MessageBoxSlot(), filterA) << "B's filter must be refused";
+    EXPECT_EQ(*StandIn::MessageBoxImportSlot(), filterA) << "B's filter must be refused";
     StandIn::ShowRuntimeError(5);
     EXPECT_EQ(OnlyBoxText(), "Runtime Error - from A at line 5");
 
     // Once the slot points into user32 again, B's next report takes it.
-    RestoreMessageBoxSlot();
+    StandIn::RestoreMessageBoxImport();
     b.report("from B again");
-    EXPECT_NE(*MessageBoxSlot(), user32Box);
-    EXPECT_NE(*MessageBoxSlot(), filterA);
+    EXPECT_NE(*StandIn::MessageBoxImportSlot(), user32Box);
+    EXPECT_NE(*StandIn::MessageBoxImportSlot(), filterA);
     StandIn::ShowRuntimeError(6);
     EXPECT_EQ(OnlyBoxText(), "Runtime Error - from B again at line 6");
 }

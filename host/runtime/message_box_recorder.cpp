@@ -32,7 +32,7 @@ int WINAPI RecordMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
 } // namespace
 
 void* User32MessageBoxA() {
-    return reinterpret_cast<void*>(GetProcAddress(LoadLibraryA("user32.dll"), "MessageBoxA"));
+    return reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "MessageBoxA"));
 }
 
 // The entry of user32's MessageBoxA becomes a jump to the recorder. Import slots keep

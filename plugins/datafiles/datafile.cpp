@@ -89,7 +89,6 @@ void FileHolder::SetSize(int64_t size) {
     const int64_t position = Position();
     const int64_t restore = position < size ? position : size;
     std::fflush(stream_);
-    if (lastWasWrite_) std::fflush(stream_);
     const int64_t current = FileSystemSize();
     if (current < 0) return;  // nothing is known to grow or cut from
     if (size > current) {

@@ -35,11 +35,6 @@ template <class File> uint32_t Open(int32_t number, const char* name) {
     });
 }
 
-// A command on an open datafile, in a guarded body.
-template <class R, class F> R OnFile(int32_t number, R failValue, F&& body) {
-    return Guarded(failValue, [&]() -> R { return body(Lookup(number)); });
-}
-
 } // namespace
 
 } // namespace Datafile

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "datafile.h"
+#include "errors.h"
 #include "number_pool.h"
 
 namespace Datafile {
@@ -34,5 +35,13 @@ extern NumberPool pool;
 // The open datafile with that number; reports "File number %d is not open" and throws
 // Except::Exception when there is none (for use inside a guarded command body).
 FileRead& Lookup(int32_t number);
+
+// A command's guarded body on an open datafile: its result, or failValue.
+template <class R, class F> R OnFile(int32_t number, R failValue, F&& body) {
+    return Guarded(failValue, [&]() -> R { return body(Lookup(number)); });
+}
+template <class F> void WithFile(int32_t number, F&& body) {
+    Guarded([&] { body(Lookup(number)); });
+}
 
 } // namespace Datafile

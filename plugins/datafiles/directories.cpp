@@ -34,6 +34,17 @@ char* Replace(char* old, const std::string& text) {
     return result;
 }
 
+// Puts what a Windows path function gives into the path buffer: asked for the length
+// first, then for the text. False, and the buffer unchanged, when it gives nothing.
+template <class Ask> bool FillPathBuffer(Ask&& ask) {
+    const DWORD length = ask(nullptr, 0);
+    if (!length) return false;
+    std::vector<char> text(length + 1, '\0');
+    if (!ask(text.data(), length + 1)) return false;
+    pathBuffer.swap(text);
+    return true;
+}
+
 std::string TimestampOf(time_t time) {
     const struct tm* local = std::localtime(&time);
     if (!local) return std::string(14, '0');
@@ -97,19 +108,10 @@ char* ExpandPath(char* old, const char* path) {
     return Guarded(static_cast<char*>(nullptr), [&]() -> char* {
         const char* name = path && *path ? path : ".";
         pathBuffer.clear();
-        DWORD length = GetFullPathNameA(name, 0, nullptr, nullptr);
-        if (length) {
-            pathBuffer.assign(length + 1, '\0');
-            if (!GetFullPathNameA(name, length + 1, pathBuffer.data(), nullptr)) pathBuffer.assign(1, '\0');
-        }
-        if (!pathBuffer.empty()) {
+        if (FillPathBuffer([&](char* into, DWORD size) { return GetFullPathNameA(name, size, into, nullptr); })) {
             const std::string full(pathBuffer.data());
-            length = GetLongPathNameA(full.c_str(), nullptr, 0);
-            if (length) {
-                pathBuffer.assign(length + 1, '\0');
-                if (!GetLongPathNameA(full.c_str(), pathBuffer.data(), length + 1))
-                    pathBuffer.assign(full.c_str(), full.c_str() + full.size() + 1);  // the full path stays
-            }
+            // Without a long form (a path that does not exist) the full path stays.
+            FillPathBuffer([&](char* into, DWORD size) { return GetLongPathNameA(full.c_str(), into, size); });
         }
         return Replace(old, pathBuffer.empty() ? std::string() : std::string(pathBuffer.data()));
     });

@@ -10,14 +10,6 @@ using namespace Datafile;
 
 namespace {
 
-template <class R, class F> R OnFile(int32_t number, R failValue, F&& body) {
-    return Guarded(failValue, [&]() -> R { return body(Lookup(number)); });
-}
-
-template <class F> void WithFile(int32_t number, F&& body) {
-    Guarded([&] { body(Lookup(number)); });
-}
-
 // Counts are unsigned sizes to the C runtime: a negative one would read or write up to
 // 4 GB, so it is refused before anything is touched.
 void RefuseNegative(int32_t count, int32_t number) {

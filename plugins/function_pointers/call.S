@@ -6,30 +6,23 @@
 
 # CallFunctionPtr(address, X...) / CallFunctionName(name, X...): both resolve their first
 # argument to a target, then share the call.
-    .globl _CallFunctionPtr
-    .def _CallFunctionPtr; .scl 2; .type 32; .endef
-_CallFunctionPtr:
+    .macro call_entry name, resolve
+    .globl _\name
+    .def _\name; .scl 2; .type 32; .endef
+_\name:
     pushl %ebp
     movl %esp, %ebp
     pushl %esi
     pushl %edi
     pushl %ebx
     pushl 8(%ebp)
-    call _ResolveAddressTarget
+    call _\resolve
     addl $4, %esp
     jmp CallTarget
+    .endm
 
-    .globl _CallFunctionName
-    .def _CallFunctionName; .scl 2; .type 32; .endef
-_CallFunctionName:
-    pushl %ebp
-    movl %esp, %ebp
-    pushl %esi
-    pushl %edi
-    pushl %ebx
-    pushl 8(%ebp)
-    call _ResolveNameTarget
-    addl $4, %esp
+    call_entry CallFunctionPtr, ResolveAddressTarget
+    call_entry CallFunctionName, ResolveNameTarget
 
 # eax: the target, or 0 for a zero result. The frame: saved ebp at 0(%ebp), our return
 # address at 4, the address or name at 8, the first X argument at 12.

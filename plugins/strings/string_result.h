@@ -8,7 +8,7 @@
 #include "text_functions.h"
 
 // A string argument as text (the host passes null for the empty string).
-inline Text::View Arg(const char* s) { return s ? Text::View(s) : Text::View(); }
+inline Text::View Arg(const char* s) { return ArgText(s); }
 
 // Builds the result as a host string.
 class HostOutput final : public Text::Output {
