@@ -1,12 +1,18 @@
 // Guarded command bodies. GCC's catch (...) sees neither processor faults nor exceptions
 // raised by code of other compilers, so each guarded body also registers a
-// structured-exception frame of its own: the system offers a fault to the innermost frame
-// first (ours, or that of any Windows function the body called and that handles its own
-// faults), and ours sends execution back to the guard.
-// Objects of the faulting body are abandoned, not destroyed: the alternative, unwinding
-// from the faulting instruction, cannot pass through frames of code without unwind
-// tables (callbacks from Windows, the C runtime) and would end the process.
+// structured-exception frame of its own. The system offers an exception to the innermost
+// frame first (ours, or that of any Windows function the body called and that handles its
+// own faults). When ours takes it, it does what a compiler's __except does: it unwinds
+// the frames registered above it, so their termination handlers run and they leave the
+// thread's chain, and then resumes at the guard. It never answers "continue execution":
+// for an exception raised as non-continuable that answer only makes the system raise
+// another one, and so on until the stack is gone.
+// C++ objects of the abandoned body are not destroyed: their unwind tables cannot be
+// walked from a fault through frames of code that has none (callbacks from Windows, the
+// C runtime), and trying would end the process instead.
 #include <windows.h>
+
+#include <malloc.h>
 
 #include <cstdint>
 
@@ -17,10 +23,8 @@ namespace {
 struct GuardFrame {
     EXCEPTION_REGISTRATION_RECORD seh;  // first: the system hands its address back to us
     void* resume[5];                     // __builtin_setjmp buffer
-    uint16_t fpuControl;
+    DWORD code;                          // the exception taken
 };
-
-GuardFrame* landing = nullptr;
 
 // The head of the thread's chain of exception frames (the first word of the thread block).
 EXCEPTION_REGISTRATION_RECORD* ExceptionChain() {
@@ -30,30 +34,18 @@ EXCEPTION_REGISTRATION_RECORD* ExceptionChain() {
 }
 void SetExceptionChain(EXCEPTION_REGISTRATION_RECORD* head) { __asm__ volatile("movl %0, %%fs:0" : : "r"(head) : "memory"); }
 
-// Errors (processor faults, foreign C++ exceptions, raised errors) end the body; warnings,
-// debugger events and a stack overflow (no stack left to go on with) are not ours.
-bool IsTakenByGuard(DWORD code) {
-    const bool isError = (code >> 30) == 3;
-    return isError && code != EXCEPTION_STACK_OVERFLOW;
-}
+// Errors (processor faults, foreign C++ exceptions, raised errors, a stack overflow) end
+// the body; warnings and debugger events are not ours.
+bool IsTakenByGuard(DWORD code) { return (code >> 30) == 3; }
 
-// Entered in place of the faulting instruction, on the faulting stack.
-extern "C" __attribute__((used, noinline)) void FrameGuardLand() {
-    GuardFrame* g = landing;
-    // Frames that faulting code had registered below ours are gone with it.
-    SetExceptionChain(&g->seh);
-    __asm__ volatile("fninit\n\tfldcw %0" : : "m"(g->fpuControl));
-    __builtin_longjmp(g->resume, 1);
-}
-
-EXCEPTION_DISPOSITION __cdecl GuardHandler(EXCEPTION_RECORD* record, void* frame, CONTEXT* context, void*) {
+EXCEPTION_DISPOSITION __cdecl GuardHandler(EXCEPTION_RECORD* record, void* frame, CONTEXT*, void*) {
     if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) return ExceptionContinueSearch;
     if (!IsTakenByGuard(record->ExceptionCode)) return ExceptionContinueSearch;
-    landing = static_cast<GuardFrame*>(frame);
-    context->Esp &= ~3u;
-    context->Eip = reinterpret_cast<DWORD>(&FrameGuardLand);
-    context->EFlags &= ~0x400u;  // direction flag, as compiled code expects it
-    return ExceptionContinueExecution;
+    auto* g = static_cast<GuardFrame*>(frame);
+    g->code = record->ExceptionCode;
+    // Returns here once every frame above ours has been unwound and unlinked.
+    RtlUnwind(frame, nullptr, record, nullptr);
+    __builtin_longjmp(g->resume, 1);
 }
 
 } // namespace
@@ -62,7 +54,8 @@ bool RunGuarded(void (*body)(void*), void* context) {
     GuardFrame g;
     g.seh.Handler = reinterpret_cast<PEXCEPTION_ROUTINE>(&GuardHandler);
     g.seh.Next = ExceptionChain();
-    __asm__ volatile("fnstcw %0" : "=m"(g.fpuControl));
+    uint16_t fpuControl;
+    __asm__ volatile("fnstcw %0" : "=m"(fpuControl));
     volatile bool completed = false;
     SetExceptionChain(&g.seh);
     if (__builtin_setjmp(g.resume) == 0) {
@@ -71,6 +64,14 @@ bool RunGuarded(void (*body)(void*), void* context) {
             completed = true;
         } catch (...) {
         }
+    }
+    else {
+        // Back from the handler: the body's floating-point state and direction flag are
+        // whatever the fault left.
+        __asm__ volatile("cld\n\tfninit\n\tfldcw %0" : : "m"(fpuControl));
+        // The overflow used up the stack's guard page; without a new one the next
+        // overflow would end the process.
+        if (g.code == EXCEPTION_STACK_OVERFLOW) _resetstkoflw();
     }
     SetExceptionChain(g.seh.Next);
     if (!completed && !HostErrorPending()) ReportError("Unknown exception occurred");

@@ -2,14 +2,17 @@
 # run-win.sh prog.exe [args...]  - run one 32-bit Windows program under Wine
 #   (prefixes prepared by tools/setup.sh). The program's stdout/stderr pass through;
 #   exit status = its exit code & 0xff (crash: NTSTATUS low byte, 5 = access violation,
-#   53 = missing DLL). Usable as CMAKE_CROSSCOMPILING_EMULATOR.
+#   53 = missing DLL), and 134 whenever Wine reports that the program died of an
+#   unhandled exception or an overflowing stack, even when Wine then exits with 0.
+#   Usable as CMAKE_CROSSCOMPILING_EMULATOR.
 # run-win.sh --shutdown  - stop the wineservers/Xvfb this script started.
 # Env: WINE_DISPLAY_MODE=null (default: null graphics driver, no X) | xvfb
 #      WINE_PERSIST=300 (s the wineserver idles before exiting), WINEDEBUG (-all,err+module)
 #      WINE_XVFB_DISPLAY=:99, TC_DIR=/tmp/brenvik-toolchain
 TC_DIR=${TC_DIR:-/tmp/brenvik-toolchain}
 xdisp=${WINE_XVFB_DISPLAY:-:99}; xpid=$TC_DIR/run/xvfb${xdisp#:}.pid
-export WINEARCH=win32 WINEDEBUG=${WINEDEBUG:--all,err+module}
+# err+seh and err+virtual carry Wine's notes of a dying program (and nothing else here).
+export WINEARCH=win32 WINEDEBUG=${WINEDEBUG:--all,err+module},err+seh,err+virtual
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml=;winemenubuilder.exe=d"}
 case "${LD_PRELOAD:-}" in *libwinetrapfix*) ;;   # fixes exception codes under qemu-user
   *) export LD_PRELOAD="$TC_DIR/lib/\$LIB/libwinetrapfix.so${LD_PRELOAD:+:$LD_PRELOAD}" ;; esac
@@ -49,4 +52,16 @@ if timeout 30 wineserver -p"${WINE_PERSIST:-300}" </dev/null >/dev/null 2>&1 9>&
   timeout 120 wine cmd /c exit 0 </dev/null >/dev/null 2>&1 9>&-
 fi
 exec 9>&-
-exec wine "$@"
+
+# Wine may end a program whose stack overflowed while an exception was dispatched with
+# exit code 0 or 1; only its note on stderr tells. stdout passes straight through,
+# stderr through tee into a log read afterwards.
+errlog=$(mktemp) || exit 2
+trap 'rm -f "$errlog"' EXIT
+{ wine "$@" 2>&1 1>&3 3>&- | tee "$errlog" >&2; } 3>&1
+rc=${PIPESTATUS[0]}
+if grep -qE 'err:virtual:virtual_setup_exception stack overflow|^wine: Unhandled|err:seh:.*[Uu]nhandled' "$errlog"; then
+  echo "run-win.sh: $(basename "$1") died of an unhandled exception (Wine's exit code $rc)" >&2
+  rc=134
+fi
+exit "$rc"

@@ -230,30 +230,49 @@ TEST_F(Frame, ReportThrowAndCatchGivesExactlyOneMessage) {
     EXPECT_EQ(StandIn_ErrorCode(), 1);
 }
 
-TEST_F(Frame, FaultsInGuardedBodiesEndInUnknownException) {
+void* ExceptionChainHead() {
+    void* head;
+    __asm__ volatile("movl %%fs:0, %0" : "=r"(head));
+    return head;
+}
+
+TEST_F(Frame, EveryErrorInAGuardedBodyEndsInUnknownException) {
     Probe p("FrameProbeA.dll");
+    auto terminationRuns = p.get<int (*)()>("TerminationHandlerRuns");
     struct Case {
         int kind;
+        int result;  // 1: the body's own (inner) guard took it and the body completed
         const char* what;
-    } cases[] = {{1, "null write"}, {2, "division by zero"}, {3, "fault inside the C runtime"},
-                 {4, "foreign C++ exception"}, {7, "error raised by other code"}};
+    } cases[] = {{1, 0, "null write"},
+                 {2, 0, "division by zero"},
+                 {3, 0, "fault inside the C runtime"},
+                 {4, 0, "C++ exception of our own compiler"},
+                 {8, 0, "foreign C++ exception raised non-continuable"},
+                 {7, 0, "another non-continuable code"},
+                 {9, 0, "raise inside a frame with a termination handler"},
+                 {10, 0, "stack overflow"},
+                 {10, 0, "second stack overflow"},
+                 {6, 1, "nested guards: the inner one takes the fault"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StandIn_ClearError();
         p.report("earlier message");  // overwritten: nothing was pending when the fault came
         StandIn_ClearError();
-        EXPECT_EQ(p.guardedBody(c.kind), 0);
+        void* chain = ExceptionChainHead();
+        const int runsBefore = terminationRuns();
+        EXPECT_EQ(p.guardedBody(c.kind), c.result);
+        EXPECT_EQ(ExceptionChainHead(), chain) << "a frame was left in the thread's chain";
         EXPECT_EQ(StandIn_ErrorCode(), 1);
         EXPECT_EQ(p.message(), "Runtime Error - Unknown exception occurred");
+        if (c.kind == 9) {
+            EXPECT_EQ(terminationRuns(), runsBefore + 1) << "the termination handler did not run";
+        }
+        // The plug-in goes on working.
+        StandIn_ClearError();
+        EXPECT_EQ(p.guardedBody(0), 1);
+        EXPECT_EQ(p.guardedDouble(0), 2.5);
+        EXPECT_EQ(StandIn_ErrorCode(), 0);
     }
-    // The innermost guard takes the fault; the outer body goes on.
-    StandIn_ClearError();
-    EXPECT_EQ(p.guardedBody(6), 1);
-    EXPECT_EQ(p.message(), "Runtime Error - Unknown exception occurred");
-    StandIn_ClearError();
-    // The plug-in goes on working after a fault.
-    EXPECT_EQ(p.guardedBody(0), 1);
-    EXPECT_EQ(p.guardedDouble(0), 2.5);
     EXPECT_EQ(p.guardedDouble(1), 0.0);
     StandIn_ClearError();
     EXPECT_EQ(p.guardedDouble(0), 2.5) << "floating-point stack left unbalanced";

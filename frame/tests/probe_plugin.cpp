@@ -36,6 +36,30 @@ int FramePointerReplacement(int a, int b) { return reinterpret_cast<int (*)(int,
 volatile int* volatile nowhere = nullptr;
 volatile int zero = 0;
 
+// A frame with a termination handler, as a compiler's __try/__finally registers one: its
+// handler runs when the frame is unwound.
+int terminationHandlerRuns = 0;
+EXCEPTION_DISPOSITION __cdecl TerminationHandler(EXCEPTION_RECORD* record, void*, CONTEXT*, void*) {
+    if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) ++terminationHandlerRuns;
+    return ExceptionContinueSearch;
+}
+void RaiseInsideTerminationFrame() {
+    EXCEPTION_REGISTRATION_RECORD frame;
+    frame.Handler = reinterpret_cast<PEXCEPTION_ROUTINE>(&TerminationHandler);
+    __asm__ volatile("movl %%fs:0, %0" : "=r"(frame.Next));
+    __asm__ volatile("movl %0, %%fs:0" : : "r"(&frame) : "memory");
+    RaiseException(0xE0535045, 0, 0, nullptr);
+    __asm__ volatile("movl %0, %%fs:0" : : "r"(frame.Next) : "memory");
+}
+
+// Recurses until the stack is gone (the limit is never reached).
+volatile int recursionLimit = 0x7fffffff;
+__attribute__((noinline)) int Bottomless(int depth) {
+    volatile char pad[512];
+    pad[0] = static_cast<char>(depth);
+    return depth < recursionLimit ? Bottomless(depth + 1) + pad[0] : 0;
+}
+
 } // namespace
 
 const DependencyList PluginDependencies{dependencyNames, 2};
@@ -102,10 +126,15 @@ int GuardedBody(int kind) {
         case 5: return IsBadReadPtr(nullptr, 4) ? 1 : 0;  // Windows handles this fault itself
         case 6: return GuardedBody(1) == 0 ? 1 : 0;       // inner guard takes the fault
         case 7: RaiseException(0xE0424242, EXCEPTION_NONCONTINUABLE, 0, nullptr); break;
+        case 8: RaiseException(0xE06D7363, EXCEPTION_NONCONTINUABLE, 0, nullptr); break;  // as MSVC throws
+        case 9: RaiseInsideTerminationFrame(); break;
+        case 10: return Bottomless(0);
         }
         return 0;
     });
 }
+
+int TerminationHandlerRuns() { return terminationHandlerRuns; }
 
 double GuardedDouble(int fault) {
     return Guarded(0.0, [&]() -> double {
