@@ -14,7 +14,7 @@ export DEBIAN_FRONTEND=noninteractive
 . /etc/os-release
 
 # ---- 1. packages -----------------------------------------------------------------
-PKGS="wine wine32:i386 xvfb xauth g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32
+PKGS="wine wine32:i386 xvfb xauth xdotool imagemagick g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32
       mingw-w64-i686-dev binutils-mingw-w64-i686 cmake make ninja-build googletest
       g++ gcc clang libclang-rt-14-dev binutils util-linux procps"
 apt_updated=0
