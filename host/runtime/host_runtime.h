@@ -59,4 +59,11 @@ void RestoreMessageBoxImport();
 // is pending), without the host's " at line" tail; the error is cleared.
 std::string TakeRuntimeErrorText();
 
+// Runs `program` with `arguments` as a child process and waits for it; its exit code (-1
+// when it could not be started), with what it wrote to stdout and stderr in `output`
+// (without carriage returns).
+int RunChild(const std::string& program, const std::string& arguments, std::string& output);
+// The full path of the running program.
+std::string ThisProgram();
+
 } // namespace StandIn
