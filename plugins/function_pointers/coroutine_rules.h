@@ -1,6 +1,7 @@
 // The rules of coroutine scheduling and argument lists that need no Windows: stack sizes,
 // the walk of NEXT COROUTINE and which lists an OPEN ARGLIST frees.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -16,17 +17,14 @@ inline uint32_t StackBytes(uint32_t kilobytes) {
     return bytes > 0xFFFFFFFFu ? 0 : static_cast<uint32_t>(bytes);
 }
 
-// NEXT COROUTINE: from the entry after `running` (the first entry when running is not in
-// the table), upwards and round from the last entry to the first, the first active one.
-// `table` is ordered by number and holds entry 0, which is always active.
-template <class Table> typename Table::const_iterator NextActive(const Table& table, int32_t running) {
-    auto it = table.find(running);
-    it = it == table.end() ? table.begin() : std::next(it);
-    for (size_t steps = 0; steps < table.size(); ++steps, ++it) {
-        if (it == table.end()) it = table.begin();
-        if (it->second.active) return it;
-    }
-    return table.find(0);
+// NEXT COROUTINE: the first active coroutine numbered above the running one, round from
+// the highest to coroutine 0 (always active, and the first of all). A running number that
+// is not a coroutine (-1) starts the walk at coroutine 0. `active` holds the numbers of
+// the active coroutines, 0 among them, in order.
+template <class Numbers> int32_t NextActive(const Numbers& active, int32_t running) {
+    if (running < 0) return 0;
+    auto it = std::upper_bound(active.begin(), active.end(), running);
+    return it == active.end() ? *active.begin() : *it;
 }
 
 // How many of the innermost lists a new list beginning at `begin` frees: every list whose

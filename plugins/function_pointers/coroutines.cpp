@@ -4,7 +4,9 @@
 // plug-in frame keeps an owning object alive across a switch.
 #include <windows.h>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "coroutine_rules.h"
 #include "coroutines.h"
@@ -25,6 +27,15 @@ constexpr int32_t HighestNumber = 4096;
 
 std::map<int32_t, Record> table;
 std::map<void*, int32_t> fiberIndex;
+// For the commands' lookups by number, and for NEXT COROUTINE's walk, which skips the
+// inactive ones at once: the records by number, and the active numbers in order (room
+// for all of them is made at load, so keeping them never allocates).
+Record* byNumber[HighestNumber + 1];
+std::vector<int32_t> activeNumbers = [] {
+    std::vector<int32_t> v;
+    v.reserve(HighestNumber + 1);
+    return v;
+}();
 void* mainFiber = nullptr;
 bool started = false;
 bool convertedHere = false;  // start-up made the thread a fiber, unload makes it a thread again
@@ -62,6 +73,16 @@ void StartUp() {
     Add(0, fiber, 0);
 }
 
+Record* Find(int32_t number) { return number >= 0 && number <= HighestNumber ? byNumber[number] : nullptr; }
+
+void SetActive(int32_t number, Record& r, bool active) {
+    r.active = active;
+    auto at = std::lower_bound(activeNumbers.begin(), activeNumbers.end(), number);
+    const bool listed = at != activeNumbers.end() && *at == number;
+    if (active && !listed) activeNumbers.insert(at, number);
+    if (!active && listed) activeNumbers.erase(at);
+}
+
 int32_t RunningNumber() {
     if (!started) return -1;
     auto it = fiberIndex.find(CurrentFiber());
@@ -92,19 +113,12 @@ void WINAPI FiberStart(void* parameter) {
     const int32_t number = RunningNumber();
     for (;;) {
         CallCoroutineEntry(entry);
-        auto it = table.find(number);
-        if (it == table.end()) {  // cannot happen: a deleted coroutine never runs again
-            SwitchToFiber(mainFiber);
-            continue;
-        }
-        FreeLists(it->second);
-        if (it->second.endState == 1) continue;
-        it->second.active = false;
-        for (;;) {
-            SwitchToFiber(mainFiber);
-            it = table.find(number);
-            if (it != table.end() && it->second.active) break;
-        }
+        Record* r = Find(number);  // a deleted coroutine never runs again, so it is there
+        FreeLists(*r);
+        if (r->endState == 1) continue;
+        SetActive(number, *r, false);
+        do SwitchToFiber(mainFiber);
+        while (!Find(number)->active);
     }
 }
 
@@ -118,7 +132,7 @@ void Create(int32_t number, uint32_t address, uint32_t kilobytes) {
     }
     // 0 is in the table as the host's flow; asking to create it is an illegal number.
     if (number == 0) return Fail("Illegal Coroutine ID %d", number);
-    if (table.count(number)) return Fail("Coroutine %d already exists", number);
+    if (Find(number)) return Fail("Coroutine %d already exists", number);
     if (number < 1 || number > HighestNumber) return Fail("Illegal Coroutine ID %d", number);
     if (!started) {
         ReportError("Coroutines cannot run: the thread could not be made a fiber");
@@ -127,8 +141,15 @@ void Create(int32_t number, uint32_t address, uint32_t kilobytes) {
     const uint32_t bytes = StackBytes(kilobytes);
     // The size is what the stack may grow to; only a little of it is committed at once.
     void* fiber = bytes ? CreateFiberEx(16 * 1024, bytes, 0, &FiberStart, reinterpret_cast<void*>(address)) : nullptr;
-    if (!fiber) return Fail("Failed to reserve enough stack memory for coroutine %d", number);
-    Add(number, fiber, address);
+    if (fiber) {
+        try {
+            Add(number, fiber, address);
+            return;
+        } catch (...) {  // no memory for its record
+            DeleteFiber(fiber);
+        }
+    }
+    Fail("Failed to reserve enough stack memory for coroutine %d", number);
 }
 
 void CreateNamed(int32_t number, const char* name, uint32_t kilobytes) {
@@ -163,11 +184,17 @@ bool ExistsThroughExport(uint32_t number) { return coroutineExists(static_cast<i
 } // namespace
 
 void Add(int32_t number, void* fiber, uint32_t entry) {
-    Record r;
+    Record& r = table[number];
+    try {
+        fiberIndex[fiber] = number;
+    } catch (...) {
+        table.erase(number);
+        throw;
+    }
     r.fiber = fiber;
     r.entry = entry;
-    table[number] = std::move(r);
-    fiberIndex[fiber] = number;
+    byNumber[number] = &r;
+    SetActive(number, r, true);
     pool.TakeNumber(static_cast<uint32_t>(number));
     Forget();
 }
@@ -178,7 +205,7 @@ Record* Running() {
     Record* record = nullptr;
     if (started) {
         auto it = fiberIndex.find(fiber);
-        if (it != fiberIndex.end()) record = &table.find(it->second)->second;
+        if (it != fiberIndex.end()) record = Find(it->second);
     }
     cache = {true, fiber, record};
     return record;
@@ -206,54 +233,56 @@ void CreateNamedCoroutineDefaultStack(int32_t number, const char* name) { Create
 
 void SwitchToCoroutine(int32_t number) {
     StartUp();
-    auto it = table.find(number);
-    if (it == table.end()) return Fail("Coroutine %d does not exist", number);
-    SwitchTo(it->second.fiber);
+    Record* r = Find(number);
+    if (!r) return Fail("Coroutine %d does not exist", number);
+    SwitchTo(r->fiber);
 }
 
 void NextCoroutine() {
     StartUp();
-    if (table.empty()) return;
-    SwitchTo(NextActive(table, RunningNumber())->second.fiber);
+    if (!started) return;
+    SwitchTo(Find(NextActive(activeNumbers, RunningNumber()))->fiber);
 }
 
 void RestartCoroutine(int32_t number) {
     StartUp();
     if (number == 0) return Fail("Illegal attempt to restart coroutine 0");
-    auto it = table.find(number);
-    if (it == table.end()) return Fail("Coroutine %d does not exist", number);
-    if (it->second.active) return Fail("Cannot restart active Coroutine %d", number);
-    it->second.active = true;
+    Record* r = Find(number);
+    if (!r) return Fail("Coroutine %d does not exist", number);
+    if (r->active) return Fail("Cannot restart active Coroutine %d", number);
+    SetActive(number, *r, true);
 }
 
 void DeleteCoroutine(int32_t number) {
     StartUp();
     if (number == 0) return Fail("Illegal attempt to delete coroutine 0");
-    auto it = table.find(number);
-    if (it == table.end()) return Fail("Coroutine %d does not exist", number);
+    Record* r = Find(number);
+    if (!r) return Fail("Coroutine %d does not exist", number);
     if (number == RunningNumber()) return Fail("Attempted to delete active coroutine %d", number);
-    DeleteFiber(it->second.fiber);
-    fiberIndex.erase(it->second.fiber);
-    FreeLists(it->second);
-    table.erase(it);
+    DeleteFiber(r->fiber);
+    fiberIndex.erase(r->fiber);
+    FreeLists(*r);
+    SetActive(number, *r, false);
+    byNumber[number] = nullptr;
+    table.erase(number);
     pool.ReleaseNumber(static_cast<uint32_t>(number));
     Forget();
 }
 
 void CoroutineEndState(int32_t number, uint32_t flag) {
     StartUp();
-    auto it = table.find(number);
-    if (it == table.end()) return Fail("Coroutine %d does not exist", number);
+    Record* r = Find(number);
+    if (!r) return Fail("Coroutine %d does not exist", number);
     if (number == 0) return Fail("Cannot set state for Coroutine 0");
     if (flag > 1) return Fail("Coroutine state must be in the range 0 to %d", 1);
-    it->second.endState = flag;
+    r->endState = flag;
 }
 
-int32_t CoroutineExists(int32_t number) { return table.count(number) ? 1 : 0; }
+int32_t CoroutineExists(int32_t number) { return Find(number) ? 1 : 0; }
 
 int32_t CoroutineActive(int32_t number) {
-    auto it = table.find(number);
-    return it != table.end() && it->second.active ? 1 : 0;
+    Record* r = Find(number);
+    return r && r->active ? 1 : 0;
 }
 
 int32_t CurrentCoroutine() { return RunningNumber(); }

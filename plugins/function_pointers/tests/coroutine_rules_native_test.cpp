@@ -1,7 +1,6 @@
 // The portable rules of coroutines and argument lists.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <vector>
 
 #include "coroutine_rules.h"
@@ -16,19 +15,13 @@ TEST(CoroutineRules, StackSizesInKilobytes) {
     for (const auto& c : cases) EXPECT_EQ(Coroutines::StackBytes(c.kilobytes), c.bytes) << c.kilobytes;
 }
 
-struct Entry {
-    bool active;
-};
-
 TEST(CoroutineRules, NextCoroutineWalk) {
-    const std::map<int32_t, Entry> table = {{0, {true}}, {3, {true}}, {5, {false}}, {7, {true}}};
+    const std::vector<int32_t> active = {0, 3, 7};  // 5 exists too, but has finished
     const struct {
         int32_t running, next;
-    } cases[] = {{0, 3}, {3, 7}, {5, 7}, {7, 0}, {-1, 0}, {4, 0}};
-    for (const auto& c : cases) EXPECT_EQ(Coroutines::NextActive(table, c.running)->first, c.next) << c.running;
-    const std::map<int32_t, Entry> alone = {{0, {true}}, {2, {false}}};
-    EXPECT_EQ(Coroutines::NextActive(alone, 0)->first, 0) << "nothing else active: coroutine 0 itself";
-    EXPECT_EQ(Coroutines::NextActive(alone, 2)->first, 0);
+    } cases[] = {{0, 3}, {3, 7}, {5, 7}, {7, 0}, {-1, 0}};
+    for (const auto& c : cases) EXPECT_EQ(Coroutines::NextActive(active, c.running), c.next) << c.running;
+    EXPECT_EQ(Coroutines::NextActive(std::vector<int32_t>{0}, 0), 0) << "nothing else active: coroutine 0 itself";
 }
 
 struct List {
