@@ -15,13 +15,20 @@ struct Library {
     const char* file;
     const char* description;
     const char* version;
+    size_t entries;              // command-table lines
+    std::set<std::string> host;  // the host entry points it exports, of the five there are
 };
 
+const char* const hostEntryPoints[] = {"?ReceiveCoreDataPtr@@YAXPAX@Z", "?GetNumDependencies@@YAHXZ",
+                                       "?GetDependencyID@@YAPBDH@Z", "?PreDestructor@@YAXXZ", "?Destructor@@YAXXZ"};
+
 const Library libraries[] = {
-    {"FrameProbeA.dll", "DBPro - Frame Probe", "1.0.0.1"},
-    {"BrenvikUtil_16.dll", "DBPro - Strings", "1.1.0.9"},
-    {"BrenvikUtil_20.dll", "DBPro - Function Pointers", "1.1.0.12"},
-    {"BrenvikUtil_22.dll", "DBPro - File I/O", "1.1.0.15"},
+    {"FrameProbeA.dll", "DBPro - Frame Probe", "1.0.0.1", 18,
+     {"?ReceiveCoreDataPtr@@YAXPAX@Z", "?GetNumDependencies@@YAHXZ", "?GetDependencyID@@YAPBDH@Z",
+      "?PreDestructor@@YAXXZ", "?Destructor@@YAXXZ"}},
+    {"BrenvikUtil_16.dll", "DBPro - Strings", "1.1.0.9", 57, {}},
+    {"BrenvikUtil_20.dll", "DBPro - Function Pointers", "1.1.0.12", 98, {"?ReceiveCoreDataPtr@@YAXPAX@Z"}},
+    {"BrenvikUtil_22.dll", "DBPro - File I/O", "1.1.0.15", 60, {"?ReceiveCoreDataPtr@@YAXPAX@Z", "?Destructor@@YAXXZ"}},
 };
 
 std::string VersionString(const std::string& file, const char* key) {
@@ -60,6 +67,9 @@ TEST_P(CommandTable, EntriesAreWellFormedAndTheirExportsExist) {
     auto entries = StandIn::ReadCommandTable(module, errors);
     EXPECT_EQ(errors, "");
     EXPECT_FALSE(entries.empty());
+    EXPECT_EQ(entries.size(), lib.entries);
+    for (const char* name : hostEntryPoints)
+        EXPECT_EQ(GetProcAddress(module, name) != nullptr, lib.host.count(name) != 0) << "host entry point " << name;
     std::set<std::string> forms;
     for (const auto& e : entries) {
         SCOPED_TRACE(e.text);
