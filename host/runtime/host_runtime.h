@@ -59,4 +59,13 @@ void RestoreMessageBoxImport();
 // is pending), without the host's " at line" tail; the error is cleared.
 std::string TakeRuntimeErrorText();
 
+// Points the named functions that `module` imports from `importedModule` at others, for
+// test doubles of Windows' own functions (a virtual clock, say). True when every one of
+// them was found and redirected; a slot that already holds its replacement is refused.
+struct ImportRedirect {
+    const char* name;
+    void* replacement;
+};
+bool RedirectImports(HINSTANCE__* module, const char* importedModule, const std::vector<ImportRedirect>& redirects);
+
 } // namespace StandIn
