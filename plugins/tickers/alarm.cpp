@@ -5,11 +5,13 @@
 namespace Tickers {
 
 Alarm::Alarm(const TimeBase& clock, int32_t period, int32_t tickCount, double unitsPerSecond)
-    : due_(SaturatingAdd(clock.Now(unitsPerSecond), period)),
+    : due_(0),
       period_(period),
       ticksLeft_(tickCount),
-      unitsPerSecond_(unitsPerSecond),
-      state_(tickCount != 0 ? AlarmState::Counting : AlarmState::Endless) {}
+      scale_(UnitScale::PerSecond(unitsPerSecond)),
+      state_(tickCount != 0 ? AlarmState::Counting : AlarmState::Endless) {
+    due_ = SaturatingAdd(clock.Now(scale_), period);
+}
 
 bool Alarm::CountOff(int64_t given) {
     // A count made negative finishes at its first tick; it must not wrap round to a
@@ -22,7 +24,7 @@ bool Alarm::CountOff(int64_t given) {
 
 PollResult Alarm::Poll(const TimeBase& clock) {
     if (state_ == AlarmState::Finished) return AlreadyFinished;
-    if (clock.Now(unitsPerSecond_) < due_) return NotDue;
+    if (clock.Now(scale_) < due_) return NotDue;
     due_ = SaturatingAdd(due_, period_);
     if (state_ == AlarmState::Counting && CountOff(1)) return LastTick;
     return Tick;
@@ -30,7 +32,7 @@ PollResult Alarm::Poll(const TimeBase& clock) {
 
 PollResult Alarm::TakeDueTicks(const TimeBase& clock) {
     if (state_ == AlarmState::Finished) return AlreadyFinished;
-    const int64_t now = clock.Now(unitsPerSecond_);
+    const int64_t now = clock.Now(scale_);
     if (now < due_) return NotDue;
     // Polling once per tick would read the clock again each time, and ticks that come
     // faster than a poll takes would never let that end.
@@ -46,7 +48,7 @@ PollResult Alarm::TakeDueTicks(const TimeBase& clock) {
 
 int64_t Alarm::Rephase(const TimeBase& clock) {
     if (state_ == AlarmState::Finished) return 0;
-    const int64_t now = clock.Now(unitsPerSecond_);
+    const int64_t now = clock.Now(scale_);
     const int64_t late = SaturatingSub(now, due_);
     if (late < 0) return 0;
     int64_t dropped = late / period_;

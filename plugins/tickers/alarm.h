@@ -38,7 +38,7 @@ public:
     int64_t due() const { return due_; }
     int32_t period() const { return period_; }
     int32_t ticksLeft() const { return ticksLeft_; }
-    double unitsPerSecond() const { return unitsPerSecond_; }
+    double unitsPerSecond() const { return scale_.unitsPerSecond(); }
     AlarmState state() const { return state_; }
 
 private:
@@ -48,7 +48,7 @@ private:
     int64_t due_;
     int32_t period_;
     int32_t ticksLeft_;
-    double unitsPerSecond_;
+    UnitScale scale_;
     AlarmState state_;
 };
 

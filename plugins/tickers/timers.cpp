@@ -18,6 +18,11 @@ Capabilities capabilities;
 // The period we asked the system for and have not given back; 0 for none.
 uint32_t activePeriod = 0;
 
+// A program asks for the time in the same unit frame after frame; each form of HITIMER
+// keeps the last one it was asked for.
+UnitScale floatScale = UnitScale::PerSecond(0), dwordScale = UnitScale::PerSecond(0),
+          millisecondScale = UnitScale::Milliseconds();
+
 // Read once; a failed query leaves both limits at 0 for the rest of the run.
 const Capabilities& Limits() {
     if (!capabilities.read) {
@@ -57,16 +62,21 @@ void SetResolution(int32_t resolution) {
 int32_t GetMinResolution() { return static_cast<int32_t>(Limits().minimum); }
 int32_t GetMaxResolution() { return static_cast<int32_t>(Limits().maximum); }
 
-int64_t HiTimerFloat(double unitsPerSecond) { return timeBase.Now(unitsPerSecond); }
+int64_t HiTimerFloat(double unitsPerSecond) {
+    floatScale.Resize(unitsPerSecond);
+    return timeBase.Now(floatScale);
+}
 
 // The dword is taken as signed: 2147483648 and above are negative rates, and give 0.
 int64_t HiTimer(uint32_t unitsPerSecond) {
     const auto rate = static_cast<int32_t>(unitsPerSecond);
-    return rate > 0 ? timeBase.Now(rate) : 0;
+    if (rate <= 0) return 0;
+    dwordScale.Resize(rate);
+    return timeBase.Now(dwordScale);
 }
 
 // Milliseconds, wrapping to 0 after 4294967295.
-uint32_t HiTimerMS() { return static_cast<uint32_t>(CountsToMilliseconds(timeBase.Elapsed(), timeBase.frequency)); }
+uint32_t HiTimerMS() { return static_cast<uint32_t>(timeBase.Now(millisecondScale)); }
 
 // The end of the BASIC program: no period request of ours may outlive it.
 void Destructor() { SetResolution(0); }

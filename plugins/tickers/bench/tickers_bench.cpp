@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "bench_timing.h"
@@ -13,8 +15,10 @@
 
 namespace {
 
-constexpr int Calls = 1000000;
-constexpr int Rounds = 7;
+// Short rounds, each subject in turn, many times over: on a shared machine the best
+// round of each is the one least disturbed, and all of them had the same chances.
+constexpr int Calls = 100000;
+constexpr int Rounds = 40;
 
 template <class F> F Export(HMODULE module, const char* name) {
     auto f = reinterpret_cast<F>(GetProcAddress(module, name));
@@ -27,14 +31,24 @@ template <class F> F Export(HMODULE module, const char* name) {
 
 volatile int64_t sink;
 
-// Nanoseconds per call of f, best of the rounds.
-template <class F> double PerCall(F&& f) {
-    const double seconds = StandIn::BestOf(Rounds, [&] {
-        int64_t sum = 0;
-        for (int i = 0; i < Calls; ++i) sum += f();
-        sink = sum;
-    });
-    return seconds * 1e9 / Calls;
+struct Subject {
+    const char* what;
+    std::function<int64_t()> call;
+    double best = 1e30;  // ns per call
+};
+
+// Times `Calls` calls of each subject per round, the subjects interleaved.
+void Measure(std::vector<Subject>& subjects) {
+    for (int round = 0; round < Rounds; ++round)
+        for (Subject& s : subjects) {
+            // The call is a plain function pointer call, as in the compiled program.
+            const double seconds = StandIn::BestOf(1, [&] {
+                int64_t sum = 0;
+                for (int i = 0; i < Calls; ++i) sum += s.call();
+                sink = sum;
+            });
+            s.best = std::min(s.best, seconds * 1e9 / Calls);
+        }
 }
 
 double Percentile(std::vector<double> values, double p) {
@@ -68,25 +82,25 @@ int main() {
     // A few tickers besides, as a game would have.
     for (int32_t n = 3; n <= 10; ++n) makeInfinite(n, 1000 * n);
 
-    const double bare = PerCall([] {
-        LARGE_INTEGER c;
-        QueryPerformanceCounter(&c);
-        return c.QuadPart;
-    });
-    struct Row {
-        const char* what;
-        double ns;
-    } rows[] = {
-        {"TICKER, not due", PerCall([&] { return ticker(1); })},
-        {"TICKER, due", PerCall([&] { return ticker(2); })},
-        {"HITIMER(1000) (dword)", PerCall([&] { return hiTimer(1000); })},
-        {"HITIMER(1000.0) (double float)", PerCall([&] { return hiTimerFloat(1000.0); })},
-        {"HITIMER()", PerCall([&] { return hiTimerMS(); })},
+    std::vector<Subject> subjects = {
+        {"QueryPerformanceCounter",
+         [] {
+             LARGE_INTEGER c;
+             QueryPerformanceCounter(&c);
+             return c.QuadPart;
+         }},
+        {"TICKER, not due", [&] { return ticker(1); }},
+        {"TICKER, due", [&] { return ticker(2); }},
+        {"HITIMER(1000) (dword)", [&] { return hiTimer(1000); }},
+        {"HITIMER(1000.0) (double float)", [&] { return hiTimerFloat(1000.0); }},
+        {"HITIMER()", [&] { return int64_t(hiTimerMS()); }},
     };
-    std::printf("| call (%d times, best of %d) | ns per call | ratio to QueryPerformanceCounter |\n", Calls, Rounds);
+    Measure(subjects);
+    const double bare = subjects[0].best;
+    std::printf("| call (best of %d rounds of %d, interleaved) | ns per call | ratio to QueryPerformanceCounter |\n",
+                Rounds, Calls);
     std::printf("|---|---|---|\n");
-    std::printf("| QueryPerformanceCounter | %.1f | 1.00 |\n", bare);
-    for (const Row& r : rows) std::printf("| %s | %.1f | %.2f |\n", r.what, r.ns, r.ns / bare);
+    for (const Subject& s : subjects) std::printf("| %s | %.1f | %.2f |\n", s.what, s.best, s.best / bare);
     if (ticker(2) != 1) std::printf("\nthe 1 GHz ticker was not due\n");
 
     // How late NICE WAIT FOR TICKER returns after each tick's due time.

@@ -555,13 +555,14 @@ TEST_F(Tickers, TimesBeyondTheRangeSaturate) {
     x->MakeFrequencyTickerInfinite(2, std::numeric_limits<float>::infinity());
     EXPECT_EQ(Error(), "") << "an infinite frequency is greater than 0";
     AdvanceTo(10 * TenMHz);
-    EXPECT_EQ(x->Ticker(1), 1);
+    // A time that wrapped to the bottom of the range would make the waits hang.
+    ASSERT_EQ(x->Ticker(1), 1);
+    ASSERT_EQ(x->Ticker(2), 1);
     EXPECT_EQ(x->WaitForTicker(1), 1);
     EXPECT_EQ(x->ResetTicker(1), INT32_MAX) << "more periods than the result holds";
     EXPECT_EQ(x->Ticker(1), 1) << "the next tick time stays at the top, not past it";
     EXPECT_EQ(x->TickerOnce(1, 1), 1);
     EXPECT_EQ(x->Ticker(1), 1);
-    EXPECT_EQ(x->Ticker(2), 1);
     EXPECT_EQ(x->Ticker(2), 1);
     EXPECT_EQ(x->WaitForTicker(2), 1);
     // A millisecond ticker far behind.
