@@ -52,7 +52,7 @@ void CheckRate(int32_t time) {
 
 // The checks of the number and of the rate come first, then the ticker is made; an
 // existing one stays as it was.
-template <class CheckRate> void Make(int32_t number, CheckRate&& checkRate, int32_t period, int32_t tickCount,
+template <class RateCheck> void Make(int32_t number, RateCheck&& checkRate, int32_t period, int32_t tickCount,
                                      double unitsPerSecond) {
     Guarded([&] {
         if (number <= 0) Raise("%s %d is illegal", number);
