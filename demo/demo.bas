@@ -69,3 +69,15 @@ POP DIR
 PRINT "popped:      stack "; DIR STACK SIZE()
 stamp$ = TIMESTAMP$()
 PRINT "timestamp:   "; FAST LEN(stamp$); " digits"
+
+REM ---- Tickers and timers (BrenvikUtil_02) ----
+PRINT
+PRINT "== Tickers"
+MAKE TICKER 1, 50, 3
+PRINT "tick/left:   "; NICE WAIT FOR TICKER(1); "/"; TICKER TICKS LEFT(1)
+PRINT "tick/left:   "; NICE WAIT FOR TICKER(1); "/"; TICKER TICKS LEFT(1)
+PRINT "tick/left:   "; NICE WAIT FOR TICKER(1); "/"; TICKER TICKS LEFT(1)
+PRINT "afterwards:  "; WAIT FOR TICKER(1); " (finished; ticker exists: "; TICKER EXIST(1); ")"
+PRINT "timer:       "; TIMER MIN RESOLUTION(); " to "; TIMER MAX RESOLUTION(); " ms periods"
+SET TIMER RESOLUTION 1
+PRINT "HITIMER:     "; HITIMER(); " ms since the start"

@@ -65,5 +65,13 @@ std::string TakeRuntimeErrorText();
 int RunChild(const std::string& program, const std::string& arguments, std::string& output);
 // The full path of the running program.
 std::string ThisProgram();
+// Points the named functions that `module` imports from `importedModule` at others, for
+// test doubles of Windows' own functions (a virtual clock, say). True when every one of
+// them was found and redirected; a slot that already holds its replacement is refused.
+struct ImportRedirect {
+    const char* name;
+    void* replacement;
+};
+bool RedirectImports(HINSTANCE__* module, const char* importedModule, const std::vector<ImportRedirect>& redirects);
 
 } // namespace StandIn
