@@ -22,7 +22,8 @@ long double Cathetus(long double x) { return std::sqrt((1 - x) * (1 + x)); }
 
 extern "C" {
 
-double Root(double value, double root) { return RoundedDouble(Power(value, 1.0L / root)); }
+// The exponent is a double, as the C library's power function takes it.
+double Root(double value, double root) { return RoundedDouble(Power(value, RoundedDouble(1.0L / root))); }
 uint32_t Root_float(float value, float root) { return FloatBits(Power(value, 1.0L / root)); }
 
 double ValueOfPI() { return DoubleOf(0x400921FB54442D18ull); }
