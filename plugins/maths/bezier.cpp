@@ -28,6 +28,7 @@ long double PowerBySquaring(long double base, size_t n) {
 }
 
 Point3 DeCasteljau(const Point3* points, size_t count, long double t, ExtendedPoint* scratch) {
+    if (count == 0) return {0, 0, 0};
     const long double u = 1 - t;
     for (size_t i = 0; i < count; ++i) scratch[i] = {points[i].x, points[i].y, points[i].z};
     for (size_t level = count - 1; level > 0; --level)
@@ -39,22 +40,34 @@ Point3 DeCasteljau(const Point3* points, size_t count, long double t, ExtendedPo
     return Rounded(scratch[0].x, scratch[0].y, scratch[0].z);
 }
 
-Point3 BernsteinSum(const Point3* points, size_t count, float t, ExtendedPoint* scratch) {
-    const size_t n = count - 1;
-    const float u = ToFloat(1.0L - t);
-    long double w = PowerBySquaring(u, n);
-    if (!(w >= LDBL_MIN)) return DeCasteljau(points, count, t, scratch);
-    long double c = 1, x = 0, y = 0;
-    float z = 0;
+// n! / (i! (n - i)!) for every i, a factor at a time: for k from n down to 1, times k, then
+// divided by the next factor of i! and of (n - i)! while any remain.
+void Binomials(size_t n, long double* binomials) {
     for (size_t i = 0; i <= n; ++i) {
-        long double d = c * w;
-        // Times n! / (i! (n - i)!), a factor at a time so that the product stays small.
+        long double d = 1;
         size_t a = i, b = n - i;
         for (size_t k = n; k >= 1; --k) {
             d *= static_cast<long double>(k);
             if (a >= 2) d /= static_cast<long double>(a--);
             if (b >= 2) d /= static_cast<long double>(b--);
         }
+        binomials[i] = d;
+    }
+}
+
+Point3 BernsteinSum(const Point3* points, size_t count, float t, BezierWork& work) {
+    const size_t n = count - 1;
+    const float u = ToFloat(1.0L - t);
+    long double w = PowerBySquaring(u, n);
+    if (!(w >= LDBL_MIN) || n > MaxSumDegree) return DeCasteljau(points, count, t, work.steps.data());
+    if (work.degree != n) {
+        Binomials(n, work.binomials.data());
+        work.degree = n;
+    }
+    long double c = 1, x = 0, y = 0;
+    float z = 0;
+    for (size_t i = 0; i <= n; ++i) {
+        const long double d = c * w * work.binomials[i];
         x += d * points[i].x;
         y += d * points[i].y;
         z = ToFloat(z + d * points[i].z);
@@ -66,7 +79,7 @@ Point3 BernsteinSum(const Point3* points, size_t count, float t, ExtendedPoint* 
 
 } // namespace
 
-Point3 EvaluateBezier(const Point3* points, size_t count, float t, ExtendedPoint* scratch) {
+Point3 EvaluateBezier(const Point3* points, size_t count, float t, BezierWork& work) {
     if (t < 0) t = 0;
     if (t > 1) t = 1;
     const long double s = t, u = 1 - s;
@@ -86,13 +99,15 @@ Point3 EvaluateBezier(const Point3* points, size_t count, float t, ExtendedPoint
                        a * p[0].y + b * p[1].y + c * p[2].y + d * p[3].y,
                        a * p[0].z + b * p[1].z + c * p[2].z + d * p[3].z);
     }
-    default: return t == 1 ? p[count - 1] : BernsteinSum(points, count, t, scratch);
+    default: return t == 1 ? p[count - 1] : BernsteinSum(points, count, t, work);
     }
 }
 
 bool Curve::Add(const Point3& point) {
     try {
-        scratch_.resize(points_.size() + 1);
+        const size_t count = points_.size() + 1;
+        if (work_.steps.size() < count) work_.steps.resize(count);
+        if (work_.binomials.size() < count && count <= MaxSumDegree + 1) work_.binomials.resize(count);
         points_.push_back(point);
         return true;
     } catch (const std::bad_alloc&) {
@@ -100,11 +115,6 @@ bool Curve::Add(const Point3& point) {
     } catch (const std::length_error&) {
         return false;
     }
-}
-
-void Curve::Reset() {
-    points_.clear();
-    scratch_.clear();
 }
 
 } // namespace Maths

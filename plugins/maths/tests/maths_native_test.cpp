@@ -167,8 +167,9 @@ TEST(NumberText, ReadingDoubles) {
 }
 
 Point3 Evaluate(const std::vector<Point3>& points, float t) {
-    std::vector<ExtendedPoint> scratch(points.size());
-    return EvaluateBezier(points.data(), points.size(), t, scratch.data());
+    Curve curve;
+    for (const Point3& p : points) curve.Add(p);
+    return curve.Evaluate(t);
 }
 
 TEST(Bezier, ClosedFormsSumAndFallback) {
