@@ -59,15 +59,25 @@ __attribute__((noinline, noipa)) double WrapDoubleDirect(double v, double lo, do
     return r;
 }
 
+// The same functions through pointers read from memory at every call, as compiled code
+// reads an export's address.
+int (*volatile minPointer)(int, int) = MinDirect;
+int (*volatile clampPointer)(int, int, int) = ClampDirect;
+int (*volatile wrapPointer)(int, int, int) = WrapDirect;
+double (*volatile sgnPointer)(double) = SgnDirect;
+double (*volatile cosPointer)(double) = CosDirect;
+double (*volatile wrapDoublePointer)(double, double, double) = WrapDoubleDirect;
+
 struct Line {
     std::string what;
-    double exportNs, inlineNs, directNs;
+    double exportNs, inlineNs, directNs, pointerNs;
 };
 
-template <class E, class I, class D> Line PerCall(const char* what, E exportLoop, I inlineLoop, D directLoop) {
+template <class E, class I, class D, class P>
+Line PerCall(const char* what, E exportLoop, I inlineLoop, D directLoop, P pointerLoop) {
     const double e = StandIn::BestOf(Rounds, exportLoop), i = StandIn::BestOf(Rounds, inlineLoop),
-                 d = StandIn::BestOf(Rounds, directLoop);
-    return {what, e * 1e9 / Calls, i * 1e9 / Calls, d * 1e9 / Calls};
+                 d = StandIn::BestOf(Rounds, directLoop), p = StandIn::BestOf(Rounds, pointerLoop);
+    return {what, e * 1e9 / Calls, i * 1e9 / Calls, d * 1e9 / Calls, p * 1e9 / Calls};
 }
 
 char* HostCopy(const char* text) {
@@ -102,19 +112,20 @@ P3 DeCasteljau(const std::vector<P3>& points, float t) {
 int main() {
     plugin = LoadLibraryA("BrenvikUtil_07.dll");
     if (!plugin) return 1;
-    auto minInteger = Export<int (*)(int, int)>("Min_integer");
-    auto clampInteger = Export<int (*)(int, int, int)>("Clamp_integer");
-    auto wrapInteger = Export<int (*)(int, int, int)>("Wrap_integer");
-    auto sgnDouble = Export<double (*)(double)>("Sgn_double");
-    auto cosDouble = Export<double (*)(double)>("Cos_double");
-    auto wrapDouble = Export<double (*)(double, double, double)>("Wrap_double");
+    int (*volatile minInteger)(int, int) = Export<int (*)(int, int)>("Min_integer");
+    int (*volatile clampInteger)(int, int, int) = Export<int (*)(int, int, int)>("Clamp_integer");
+    int (*volatile wrapInteger)(int, int, int) = Export<int (*)(int, int, int)>("Wrap_integer");
+    double (*volatile sgnDouble)(double) = Export<double (*)(double)>("Sgn_double");
+    double (*volatile cosDouble)(double) = Export<double (*)(double)>("Cos_double");
+    double (*volatile wrapDouble)(double, double, double) = Export<double (*)(double, double, double)>("Wrap_double");
 
     std::vector<Line> lines;
     lines.push_back(PerCall(
         "MIN (integer)",
         [&] { int64_t s = 0; for (int i = 0; i < Calls; ++i) s += minInteger(i, 5000000); sinkInteger = s; },
         [&] { int64_t s = 0; for (int i = 0; i < Calls; ++i) s += 5000000 < i ? 5000000 : i; sinkInteger = s; },
-        [&] { int64_t s = 0; for (int i = 0; i < Calls; ++i) s += MinDirect(i, 5000000); sinkInteger = s; }));
+        [&] { int64_t s = 0; for (int i = 0; i < Calls; ++i) s += MinDirect(i, 5000000); sinkInteger = s; },
+        [&] { int64_t s = 0; for (int i = 0; i < Calls; ++i) s += minPointer(i, 5000000); sinkInteger = s; }));
     lines.push_back(PerCall(
         "CLAMP (integer)",
         [&] { int64_t s = 0; for (int i = 0; i < Calls; ++i) s += clampInteger(i, 9000000, 1000000); sinkInteger = s; },
@@ -128,7 +139,8 @@ int main() {
             }
             sinkInteger = s;
         },
-        [&] { int64_t s = 0; for (int i = 0; i < Calls; ++i) s += ClampDirect(i, 9000000, 1000000); sinkInteger = s; }));
+        [&] { int64_t s = 0; for (int i = 0; i < Calls; ++i) s += ClampDirect(i, 9000000, 1000000); sinkInteger = s; },
+        [&] { int64_t s = 0; for (int i = 0; i < Calls; ++i) s += clampPointer(i, 9000000, 1000000); sinkInteger = s; }));
     lines.push_back(PerCall(
         "WRAP (integer)",
         [&] { int64_t s = 0; for (int i = 0; i < Calls; ++i) s += wrapInteger(i, -1000, 1000); sinkInteger = s; },
@@ -140,7 +152,8 @@ int main() {
             }
             sinkInteger = s;
         },
-        [&] { int64_t s = 0; for (int i = 0; i < Calls; ++i) s += WrapDirect(i, -1000, 1000); sinkInteger = s; }));
+        [&] { int64_t s = 0; for (int i = 0; i < Calls; ++i) s += WrapDirect(i, -1000, 1000); sinkInteger = s; },
+        [&] { int64_t s = 0; for (int i = 0; i < Calls; ++i) s += wrapPointer(i, -1000, 1000); sinkInteger = s; }));
     lines.push_back(PerCall(
         "SGN (double float)",
         [&] { double s = 0; for (int i = 0; i < Calls; ++i) s += sgnDouble(i - 5000000.5); sinkReal = s; },
@@ -152,7 +165,8 @@ int main() {
             }
             sinkReal = s;
         },
-        [&] { double s = 0; for (int i = 0; i < Calls; ++i) s += SgnDirect(i - 5000000.5); sinkReal = s; }));
+        [&] { double s = 0; for (int i = 0; i < Calls; ++i) s += SgnDirect(i - 5000000.5); sinkReal = s; },
+        [&] { double s = 0; for (int i = 0; i < Calls; ++i) s += sgnPointer(i - 5000000.5); sinkReal = s; }));
     lines.push_back(PerCall(
         "COS (double float)",
         [&] { double s = 0; for (int i = 0; i < Calls; ++i) s += cosDouble(i * 0.001); sinkReal = s; },
@@ -161,7 +175,8 @@ int main() {
             for (int i = 0; i < Calls; ++i) s += static_cast<double>(cosl(i * 0.001 * DegreesToRadians));
             sinkReal = s;
         },
-        [&] { double s = 0; for (int i = 0; i < Calls; ++i) s += CosDirect(i * 0.001); sinkReal = s; }));
+        [&] { double s = 0; for (int i = 0; i < Calls; ++i) s += CosDirect(i * 0.001); sinkReal = s; },
+        [&] { double s = 0; for (int i = 0; i < Calls; ++i) s += cosPointer(i * 0.001); sinkReal = s; }));
     lines.push_back(PerCall(
         "WRAP (double float)",
         [&] { double s = 0; for (int i = 0; i < Calls; ++i) s += wrapDouble(i * 0.37, -180, 180); sinkReal = s; },
@@ -173,13 +188,15 @@ int main() {
             }
             sinkReal = s;
         },
-        [&] { double s = 0; for (int i = 0; i < Calls; ++i) s += WrapDoubleDirect(i * 0.37, -180, 180); sinkReal = s; }));
+        [&] { double s = 0; for (int i = 0; i < Calls; ++i) s += WrapDoubleDirect(i * 0.37, -180, 180); sinkReal = s; },
+        [&] { double s = 0; for (int i = 0; i < Calls; ++i) s += wrapDoublePointer(i * 0.37, -180, 180); sinkReal = s; }));
 
-    std::printf("| function (%d calls) | export (ns) | direct call (ns) | inline (ns) | ratio to direct call | ratio to inline |\n", Calls);
-    std::printf("|---|---|---|---|---|---|\n");
+    std::printf("| function (%d calls) | export by pointer (ns) | direct call (ns) | same function by pointer (ns) | inline (ns) "
+                "| ratio to direct call | ratio to same by pointer | ratio to inline |\n", Calls);
+    std::printf("|---|---|---|---|---|---|---|---|\n");
     for (const Line& l : lines)
-        std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %.2f |\n", l.what.c_str(), l.exportNs, l.directNs, l.inlineNs,
-                    l.exportNs / l.directNs, l.exportNs / l.inlineNs);
+        std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f |\n", l.what.c_str(), l.exportNs, l.directNs,
+                    l.pointerNs, l.inlineNs, l.exportNs / l.directNs, l.exportNs / l.pointerNs, l.exportNs / l.inlineNs);
 
     // Base conversion: 200,000 numbers, each written and read in bases 16 and 10.
     auto toBase = Export<char* (*)(char*, int64_t, int)>("Decimal2Base");

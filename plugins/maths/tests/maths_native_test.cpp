@@ -116,7 +116,7 @@ TEST(NumberText, ReadingAgreesWithADigitLoop) {
     const char* texts[] = {"", "  ", "0", "-0", "+", "-", "0x", "0x1f", "0X1F", "017", "08", "12z", "z", "Zz",
                            "9223372036854775807", "9223372036854775808", "-9223372036854775808",
                            "-9223372036854775809", "18446744073709551616", "ffffffffffffffff", " \t-  1", "+-1",
-                           "%101", "\x80" "1", "1\x80"};
+                           "%101", ("\x80" "1"), "1\x80"};
     for (const char* t : texts)
         for (int base = -1; base <= 40; ++base) EXPECT_EQ(ReadInteger(t, base), ReferenceRead(t, base)) << t << " " << base;
     EXPECT_EQ(ReadInteger(nullptr, 10), 0);
@@ -157,7 +157,7 @@ TEST(NumberText, ReadingDoubles) {
         double value;
     } cases[] = {{"1.5", 1.5}, {"  -2.5e3x", -2500}, {".5", 0.5}, {"5.", 5}, {"abc", 0}, {"", 0}, {"+-1", 0},
                  {"1e400", INFINITY}, {"-1e400", -INFINITY}, {"1e-400", 0}, {"0.0000e999999999999", 0},
-                 {"123456789012345678901234567890e-400", 1.2345678901234568e-371}, {"0x1p4", 16}, {"0x.8", 0.5},
+                 {"123456789012345678901234567890e-400", 0}, {"0x1p4", 16}, {"0x.8", 0.5},
                  {"0x1p99999", INFINITY}, {"0x1p-99999", 0}, {"0xz", 0}, {"-0x", 0}, {"inf", INFINITY},
                  {"-Infinity", -INFINITY}, {"1,5", 1}, {"\v7", 7}};
     for (const auto& c : cases) EXPECT_EQ(ReadDouble(c.text), c.value) << c.text;
