@@ -245,7 +245,7 @@ extern "C" {
 float FloatInSt0() { return 1.5f; }
 }
 
-TEST(AbiThunk, ReportsAFloatLeftInSt0AndAClobberedRegister) {
+TEST(AbiThunk, ReportsAFloatLeftInSt0AClobberedRegisterAndAnUnroundedDouble) {
     const AbiResult r = StandIn::CallExport(reinterpret_cast<void*>(&FloatInSt0), AbiArgs(), 'F');
     EXPECT_NE(r.problems.find("expected none"), std::string::npos) << r.problems;
     static unsigned char clobberEbx[] = {0x31, 0xDB, 0xC3};  // xor ebx, ebx; ret
@@ -253,6 +253,10 @@ TEST(AbiThunk, ReportsAFloatLeftInSt0AndAClobberedRegister) {
     ASSERT_TRUE(VirtualProtect(clobberEbx, sizeof clobberEbx, PAGE_EXECUTE_READWRITE, &old));
     const AbiResult c = StandIn::CallExport(clobberEbx, AbiArgs(), 'L');
     EXPECT_NE(c.problems.find("EBX changed"), std::string::npos) << c.problems;
+    static unsigned char extendedPi[] = {0xD9, 0xEB, 0xC3};  // fldpi; ret: 64 bits of pi in ST0
+    ASSERT_TRUE(VirtualProtect(extendedPi, sizeof extendedPi, PAGE_EXECUTE_READWRITE, &old));
+    const AbiResult e = StandIn::CallExport(extendedPi, AbiArgs(), 'O');
+    EXPECT_NE(e.problems.find("more precision than a double"), std::string::npos) << e.problems;
 }
 
 } // namespace
