@@ -81,3 +81,21 @@ PRINT "afterwards:  "; WAIT FOR TICKER(1); " (finished; ticker exists: "; TICKER
 PRINT "timer:       "; TIMER MIN RESOLUTION(); " to "; TIMER MAX RESOLUTION(); " ms periods"
 SET TIMER RESOLUTION 1
 PRINT "HITIMER:     "; HITIMER(); " ms since the start"
+
+REM ---- Operators and maths (BrenvikUtil_07) ----
+PRINT
+PRINT "== Maths"
+PRINT "min, max:    "; MIN(3, 7); " "; MAX(-2.5, 1.5); " "; MIN$("apple", "banana"); " "; MAX$("a", "ab")
+PRINT "clamp:       "; CLAMP(15, 10, 0); " (bounds swapped)"
+PRINT "wrap:        "; WRAP(11, 0, 10); " "; WRAP(-1, 0, 10); " / "; WRAP(10.0, 0.0, 10.0); " "; WRAP(-1.0, 0.0, 10.0)
+PRINT "gcd:         "; GCD(12, 18); " "; GCD(-12, 0); " "; GCD(0, 5)
+PRINT "degrees:     COS(60) = "; COS(60.0); ", ATAN(1) = "; ATAN(1.0); " (single-precision pi)"
+PRINT "             DEGTORAD(180) = "; DEGTORAD(180.0); " (float form), PI = "; PI()
+PRINT "bases:       "; BASE TO BASE("777", 8, 2); " "; DECIMAL TO BASE(-1, 16); " "; HEX TO DECIMAL("0x10")
+CURVE POINT 0, 0, 0
+CURVE POINT 0, 10, 0
+CURVE POINT 10, 10, 5
+CURVE BEZIER 0.5
+PRINT "curve:       "; CURVE COUNT(); " points, at 0.5: "; CURVE X(); ", "; CURVE Y(); ", "; CURVE Z()
+SET VECTOR3 TO CURVE 1
+PRINT "vector 1:    "; X VECTOR3(1); ", "; Y VECTOR3(1); ", "; Z VECTOR3(1)

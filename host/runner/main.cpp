@@ -115,6 +115,21 @@ public:
         modules_.push_back(module);
         if (FARPROC receive = GetProcAddress(module, "?ReceiveCoreDataPtr@@YAXPAX@Z"))
             reinterpret_cast<void (*)(void*)>(receive)(StandIn_Core());
+        addCommands(module, file);
+    }
+
+    // The stand-in vectors module, found beside the runner and loaded before the plug-ins,
+    // as the host keeps its own: its handle goes into the core record, and its commands
+    // read back what a plug-in set.
+    void addVectorsModule() {
+        const char* file = "DBProVectorsDebug.dll";
+        HMODULE module = LoadLibraryA(file);
+        if (!module) return;
+        StandIn_Core()->vectorModule = module;
+        addCommands(module, file);
+    }
+
+    void addCommands(HMODULE module, const std::string& file) {
         std::string problems;
         for (const StandIn::CommandEntry& entry : StandIn::ReadCommandTable(module, problems)) {
             StandIn::CommandEntry checked;
@@ -303,6 +318,7 @@ int Run(const std::string& script, const std::vector<std::string>& plugins, bool
         try {
             std::vector<std::string> lines;
             if (!ReadLines(script, lines)) throw Stop{2, "cannot read script " + script};
+            host.addVectorsModule();
             for (const std::string& plugin : plugins) host.addPlugin(plugin);
             host.compile(lines);
             host.run();

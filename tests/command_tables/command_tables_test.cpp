@@ -30,6 +30,7 @@ const Library libraries[] = {
     {"BrenvikUtil_20.dll", "DBPro - Function Pointers", "1.1.0.12", 98, {"?ReceiveCoreDataPtr@@YAXPAX@Z"}},
     {"BrenvikUtil_22.dll", "DBPro - File I/O", "1.1.0.15", 60, {"?ReceiveCoreDataPtr@@YAXPAX@Z", "?Destructor@@YAXXZ"}},
     {"BrenvikUtil_02.dll", "DBPro - Tickers & Timers", "1.1.0.11", 27, {"?ReceiveCoreDataPtr@@YAXPAX@Z", "?Destructor@@YAXXZ"}},
+    {"BrenvikUtil_07.dll", "DBPro - Operators and Functions", "1.1.0.9", 74, {}},
 };
 
 std::string VersionString(const std::string& file, const char* key) {
