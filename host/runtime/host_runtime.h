@@ -31,6 +31,12 @@ bool ParseCommandEntry(const std::string& text, CommandEntry& entry, std::string
 // in id order. Strings in other languages are reported in `error`.
 std::vector<CommandEntry> ReadCommandTable(HINSTANCE__* module, std::string& error);
 
+// Loads the modules named in a plug-in's dependency list, as the host does before it
+// calls the plug-in's entry points, and fills the core record's fields of those it knows
+// (DBProMemblocksDebug.dll: the memblock module handle and the memblock flag). Returns
+// the modules loaded, in list order; names that could not be loaded go into `missing`.
+std::vector<HINSTANCE__*> LoadPluginDependencies(HINSTANCE__* plugin, std::string& missing);
+
 // The host's reaction to a command that set the host error code: shows its runtime-error
 // box through this executable's MessageBoxA import, clears the code, returns true.
 bool ShowRuntimeError(int line);
