@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "host_runtime.h"
 
@@ -15,6 +16,8 @@ struct Library {
     const char* file;
     const char* description;
     const char* version;
+    size_t entries = 0;                            // 0: not checked
+    std::vector<const char*> dependencies = {};   // empty: the library has no dependency list
 };
 
 const Library libraries[] = {
@@ -22,6 +25,7 @@ const Library libraries[] = {
     {"BrenvikUtil_16.dll", "DBPro - Strings", "1.1.0.9"},
     {"BrenvikUtil_20.dll", "DBPro - Function Pointers", "1.1.0.12"},
     {"BrenvikUtil_22.dll", "DBPro - File I/O", "1.1.0.15"},
+    {"BrenvikUtil_01.dll", "DBPro - Memory banks", "1.1.0.6", 53, {"DBProMemblocksDebug.dll"}},
 };
 
 std::string VersionString(const std::string& file, const char* key) {
@@ -60,6 +64,9 @@ TEST_P(CommandTable, EntriesAreWellFormedAndTheirExportsExist) {
     auto entries = StandIn::ReadCommandTable(module, errors);
     EXPECT_EQ(errors, "");
     EXPECT_FALSE(entries.empty());
+    if (lib.entries) {
+        EXPECT_EQ(entries.size(), lib.entries);
+    }
     std::set<std::string> forms;
     for (const auto& e : entries) {
         SCOPED_TRACE(e.text);
@@ -70,6 +77,23 @@ TEST_P(CommandTable, EntriesAreWellFormedAndTheirExportsExist) {
         }
     }
     FreeLibrary(module);
+}
+
+// The host asks each plug-in for the modules it needs before anything else.
+TEST(DependencyLists, AsDeclared) {
+    for (const Library& lib : libraries) {
+        if (lib.dependencies.empty()) continue;
+        SCOPED_TRACE(lib.file);
+        HMODULE module = LoadLibraryA(lib.file);
+        ASSERT_NE(module, nullptr);
+        auto count = reinterpret_cast<int (*)()>(GetProcAddress(module, "?GetNumDependencies@@YAHXZ"));
+        auto name = reinterpret_cast<const char* (*)(int)>(GetProcAddress(module, "?GetDependencyID@@YAPBDH@Z"));
+        ASSERT_NE(count, nullptr);
+        ASSERT_NE(name, nullptr);
+        ASSERT_EQ(count(), static_cast<int>(lib.dependencies.size()));
+        for (int i = 0; i < count(); ++i) EXPECT_STREQ(name(i), lib.dependencies[i]) << i;
+        FreeLibrary(module);
+    }
 }
 
 TEST_P(CommandTable, VersionResource) {

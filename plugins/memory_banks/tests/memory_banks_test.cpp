@@ -703,6 +703,8 @@ TEST_F(Banks, TypedValues) {
     } cases[] = {
         {"boolean 5", [&] { x.WriteBankBoolean(1, 0, 5); }, {1, 0, 0, 0, 0, 0, 0, 0},
          [&] { return x.ReadBankBoolean(1, 0) == 1 && x.ReadBankByte(1, 0) == 1; }},
+        {"byte 6 read as a boolean", [&] { x.WriteBankByte(1, 0, 6); }, {6, 0, 0, 0, 0, 0, 0, 0},
+         [&] { return x.ReadBankBoolean(1, 0) == 1 && x.ReadBankBoolean(1, 1) == 0; }},
         {"byte 300", [&] { x.WriteBankByte(1, 7, 300); }, {0, 0, 0, 0, 0, 0, 0, 44}, [&] { return x.ReadBankByte(1, 7) == 44; }},
         {"word 70000", [&] { x.WriteBankWord(1, 1, 70000); }, {0, 0x70, 0x11, 0, 0, 0, 0, 0},
          [&] { return x.ReadBankWord(1, 1) == 4464 && x.ReadBankByte(1, 1) == 112; }},
