@@ -14,7 +14,7 @@
 
 namespace Banks {
 
-BankRecord* blocks[BlockCount];
+BankRecord* blocks[BlockCount] asm("_BankBlocks");
 // 131072 is in the pool although no bank can have it.
 NumberPool pool(HighestBank + 1);
 

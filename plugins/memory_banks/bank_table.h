@@ -17,7 +17,8 @@ struct BankRecord {
     Memory* owner;   // the storage object that filled the record
 };
 
-extern BankRecord* blocks[BlockCount];
+// Named for the typed accesses' fast paths in assembly.
+extern BankRecord* blocks[BlockCount] asm("_BankBlocks");
 extern NumberPool pool;
 
 // The record of a number, or null when its block was never used or the number is above
