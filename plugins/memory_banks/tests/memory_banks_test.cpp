@@ -545,7 +545,7 @@ TEST_F(Banks, Failures) {
          4, State::Free},
         {"portion that wraps", [&] { x.MakeBankFromBankPortion(4, 3, 4294967295u, 2); },
          "Bank position outside range in bank 3", 4, State::Free},
-        {"size that cannot be had", [&] { x.MakeBank(4, 4294967295u); }, "Unknown exception occurred", 4, State::Free},
+        {"size that cannot be had", [&] { x.MakeBank(1, 4294967295u); }, "Unknown exception occurred", 1, State::Free},
         {"empty file name to load", [&] { x.MakeBankFromFile(4, ""); }, "Cannot use empty filename for bank 4", 4, State::Free},
         {"null file name to load", [&] { x.MakeBankFromFilePortion(0, nullptr, 0, 1); }, "Cannot use empty filename for bank 0",
          0, State::Reserved},
@@ -557,6 +557,12 @@ TEST_F(Banks, Failures) {
          "Unable to open file " + Path("missing") + " for bank 0", 4, State::Free},
         {"load of an empty file", [&] { x.MakeBankFromFile(4, Path("empty").c_str()); }, "Unable to create bank 0 with zero size",
          4, State::Free},
+        {"load of a file held without sharing", [&] {
+             HANDLE h = CreateFileA(Path("held").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+             x.MakeBankFromFile(4, Path("held").c_str());
+             CloseHandle(h);
+         },
+         "Unable to open file " + Path("held") + " for bank 0", 4, State::Free},
         {"load of a name too long to translate", [&] { x.MakeBankFromFile(4, longName.c_str()); },
          "Unable to open file " + longName + " for bank 0", 4, State::Free},
         {"load of a portion past the end", [&] { x.MakeBankFromFilePortion(4, Path("ten").c_str(), 8, 3); },
@@ -1038,6 +1044,13 @@ TEST_F(Banks, RunsUpToANoAccessPage) {
     x.MakeBankFromBank(4, 3);
     EXPECT_EQ(Error(), Message("Unknown exception occurred"));
     EXPECT_EQ(StateOf(4), State::Free) << "the copy that faulted made no bank";
+    // Transfers out of it: the fault is reported, and what was being made is released.
+    x.MakeFileFromBank(Path("from fault").c_str(), 3);
+    EXPECT_EQ(Error(), Message("Unknown exception occurred"));
+    EXPECT_EQ(x.BankExists(0), 0u) << "the temporary mapping is gone";
+    EXPECT_TRUE(DeleteFileA(Path("from fault").c_str())) << "its handle is closed";
+    x.MakeMemblockFromBank(9, 3);
+    EXPECT_EQ(Error(), Message("Unknown exception occurred"));
     // A string field too large for any host string.
     x.MapMemPtrToBank(memory.address(), 5, 4294967295u);
     EXPECT_EQ(StringField(5, 0, 4294967295u), "<null>");
@@ -1132,6 +1145,19 @@ TEST_F(Banks, FileTransfers) {
     EXPECT_TRUE(FileExists(Path("empty")));
     EXPECT_EQ(Contents(Path("empty")), Bytes());
     EXPECT_EQ(x.BankExists(0), 0u);
+    // Loading reads only: a read-only file loads, a file being written (sharing reads) too.
+    Make(Path("read-only"), ten);
+    SetFileAttributesA(Path("read-only").c_str(), FILE_ATTRIBUTE_READONLY);
+    x.MakeBankFromFile(4, Path("read-only").c_str());
+    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(BankBytes(4), ten);
+    SetFileAttributesA(Path("read-only").c_str(), FILE_ATTRIBUTE_NORMAL);
+    HANDLE writer = CreateFileA(Path("read-only").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    x.MakeBankFromFilePortion(5, Path("read-only").c_str(), 9, 1);
+    CloseHandle(writer);
+    EXPECT_EQ(Error(), "");
+    EXPECT_EQ(BankBytes(5), Bytes{19});
     // Of a mapped-file bank, through the file: a copy of the bytes.
     x.MapFileToBank(Path("existing").c_str(), 3);
     x.MakeFileFromBank(Path("copy").c_str(), 3);
