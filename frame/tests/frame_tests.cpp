@@ -379,31 +379,7 @@ TEST_F(Frame, NumberPoolCommands) {
 int RunChild(const char* scenario, std::string& output) {
     char path[MAX_PATH];
     GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string command = std::string("\"") + path + "\" --child=" + scenario;
-    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    HANDLE readEnd, writeEnd;
-    CreatePipe(&readEnd, &writeEnd, &sa, 0);
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = si.hStdError = writeEnd;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return -1;
-    CloseHandle(writeEnd);
-    char buffer[512];
-    DWORD n;
-    while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n)
-        for (DWORD i = 0; i < n; ++i)
-            if (buffer[i] != '\r') output += buffer[i];
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-    CloseHandle(readEnd);
-    return static_cast<int>(code);
+    return StandIn::RunProgram(std::string("\"") + path + "\" --child=" + scenario, output);
 }
 
 TEST_F(Frame, MissingModuleOrFunctionEndsTheProgramWithAMessage) {

@@ -37,6 +37,10 @@ std::vector<CommandEntry> ReadCommandTable(HINSTANCE__* module, std::string& err
 // the modules loaded, in list order; names that could not be loaded go into `missing`.
 std::vector<HINSTANCE__*> LoadPluginDependencies(HINSTANCE__* plugin, std::string& missing);
 
+// Runs a program (in `folder`, or here when null), collects what it writes to stdout and
+// stderr (without carriage returns) and returns its exit code; -1 when it cannot start.
+int RunProgram(std::string commandLine, std::string& output, const char* folder = nullptr);
+
 // The host's reaction to a command that set the host error code: shows its runtime-error
 // box through this executable's MessageBoxA import, clears the code, returns true.
 bool ShowRuntimeError(int line);

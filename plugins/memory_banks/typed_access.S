@@ -65,15 +65,13 @@ _\name:
     movl %ecx, (%eax)
     ret
 
-# The double float too is moved as two words: its bits never pass the x87 unit.
+# The double float is stored as it came, two words that never pass the x87 unit: the
+# same routine as the double integer.
+    .p2align 4
+    .globl _WriteBankDoubleFloat
+    .def _WriteBankDoubleFloat; .scl 2; .type 32; .endef
+_WriteBankDoubleFloat:
     accessor WriteBankDoubleInteger, 8
-    movl 12(%esp), %ecx
-    movl 16(%esp), %edx
-    movl %ecx, (%eax)
-    movl %edx, 4(%eax)
-    ret
-
-    accessor WriteBankDoubleFloat, 8
     movl 12(%esp), %ecx
     movl 16(%esp), %edx
     movl %ecx, (%eax)

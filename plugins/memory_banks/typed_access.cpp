@@ -44,7 +44,6 @@ void WriteBankByteChecked(uint32_t bank, uint32_t position, uint32_t value) { St
 void WriteBankWordChecked(uint32_t bank, uint32_t position, uint32_t value) { Store<uint16_t>(bank, position, uint16_t(value)); }
 void WriteBankDwordChecked(uint32_t bank, uint32_t position, uint32_t value) { Store<uint32_t>(bank, position, value); }
 void WriteBankDoubleIntegerChecked(uint32_t bank, uint32_t position, uint64_t value) { Store<uint64_t>(bank, position, value); }
-void WriteBankDoubleFloatChecked(uint32_t bank, uint32_t position, uint64_t bits) { Store<uint64_t>(bank, position, bits); }
 
 uint32_t ReadBankBooleanChecked(uint32_t bank, uint32_t position) { return Load<uint8_t>(bank, position) != 0; }
 uint32_t ReadBankByteChecked(uint32_t bank, uint32_t position) { return Load<uint8_t>(bank, position); }

@@ -145,38 +145,6 @@ private:
     uint32_t size_;
 };
 
-// Runs a program, waits for it and collects what it printed; returns its exit code.
-int RunProgram(std::string command, std::string& output, const char* folder = nullptr) {
-    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    HANDLE readEnd, writeEnd;
-    CreatePipe(&readEnd, &writeEnd, &sa, 0);
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = si.hStdError = writeEnd;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, folder, &si, &pi)) {
-        CloseHandle(readEnd);
-        CloseHandle(writeEnd);
-        return -1;
-    }
-    CloseHandle(writeEnd);
-    char buffer[512];
-    DWORD n;
-    while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n)
-        for (DWORD i = 0; i < n; ++i)
-            if (buffer[i] != '\r') output += buffer[i];
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-    CloseHandle(readEnd);
-    return static_cast<int>(code);
-}
-
 std::string ProgramFolder() {
     char path[MAX_PATH];
     GetModuleFileNameA(nullptr, path, MAX_PATH);
@@ -186,7 +154,7 @@ std::string ProgramFolder() {
 
 std::string Peer(const std::string& arguments) {
     std::string output;
-    const int code = RunProgram("\"" + ProgramFolder() + "\\bank_peer.exe\" " + arguments, output);
+    const int code = StandIn::RunProgram("\"" + ProgramFolder() + "\\bank_peer.exe\" " + arguments, output);
     return code == 0 ? output : output + "(exit " + std::to_string(code) + ")";
 }
 
@@ -695,7 +663,7 @@ TEST_F(Banks, MissingMemblockShowsTheHostsOwnText) {
     std::string output;
     char path[MAX_PATH];
     GetModuleFileNameA(nullptr, path, MAX_PATH);
-    EXPECT_EQ(RunProgram(std::string("\"") + path + "\" --child=missing-memblock", output), 0);
+    EXPECT_EQ(StandIn::RunProgram(std::string("\"") + path + "\" --child=missing-memblock", output), 0);
     EXPECT_EQ(output, "error 5103\n[MessageBox] Error: Runtime Error 5103 - Memblock does not exist at line 1\n");
 }
 
@@ -1361,7 +1329,7 @@ TEST_F(Banks, ReleaseNeedsTheLibraryByItsName) {
     };
     for (const auto& c : copies) ASSERT_TRUE(CopyFileA(c.source.c_str(), (to + "\\" + c.target).c_str(), FALSE)) << c.source;
     std::string output;
-    EXPECT_EQ(RunProgram("\"" + to + "\\tests.exe\" --child=renamed", output, to.c_str()), 0);
+    EXPECT_EQ(StandIn::RunProgram("\"" + to + "\\tests.exe\" --child=renamed", output, to.c_str()), 0);
     EXPECT_EQ(output, "[DBProCore] CloseDisplay\n"
                       "[MessageBox] BrenvikUtil_01.dll: This library is required by this program (style 0x10, no owner)\n"
                       "[DBProCore] Quit\n");
