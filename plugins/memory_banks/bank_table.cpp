@@ -27,17 +27,10 @@ BankRecord& RecordOf(uint32_t number) {
     return block[SlotOf(number)];
 }
 
-// Out of line: the typed accesses stay small when they only branch here.
-__attribute__((noinline, cold)) bool ReportIllegal(uint32_t number) {
-    return ReportError("%s %d is illegal", "Bank", number);
-}
-__attribute__((noinline, cold)) bool ReportMissing(uint32_t number) {
-    return ReportError("%s %d does not exist", "Bank", number);
-}
-__attribute__((noinline, cold)) bool ReportExisting(uint32_t number) {
-    return ReportError("%s %d already exists", "Bank", number);
-}
-__attribute__((noinline, cold)) bool ReportOutsideRange(uint32_t number) {
+bool ReportIllegal(uint32_t number) { return ReportError("%s %d is illegal", "Bank", number); }
+bool ReportMissing(uint32_t number) { return ReportError("%s %d does not exist", "Bank", number); }
+bool ReportExisting(uint32_t number) { return ReportError("%s %d already exists", "Bank", number); }
+bool ReportOutsideRange(uint32_t number) {
     return ReportError("%s position outside range in bank %d", "Bank", number);
 }
 
