@@ -99,3 +99,34 @@ CURVE BEZIER 0.5
 PRINT "curve:       "; CURVE COUNT(); " points, at 0.5: "; CURVE X(); ", "; CURVE Y(); ", "; CURVE Z()
 SET VECTOR3 TO CURVE 1
 PRINT "vector 1:    "; X VECTOR3(1); ", "; Y VECTOR3(1); ", "; Z VECTOR3(1)
+REM ---- Memory banks (BrenvikUtil_01), with the stand-in host's memblocks ----
+PRINT
+PRINT "== Memory banks"
+MAKE BANK 1, 64
+WRITE BANK DWORD 1, 0, 4200
+WRITE BANK FLOAT 1, 4, 1.5
+WRITE BANK DOUBLE FLOAT 1, 8, 0.25
+WRITE BANK WORD 1, 16, 70000
+PRINT "typed:       "; BANK DWORD(1, 0); ", "; BANK FLOAT(1, 4); ", "; BANK DOUBLE FLOAT(1, 8); ", "; BANK WORD(1, 16); " (70000 as a word)"
+WRITE BANK STRING 1, 20, "hello banks", 16
+PRINT "string:      ["; BANK STRING$(1, 20, 16); "] ["; BANK STRING$(1, 20, 5); "]"
+PRINT "search:      "; SEARCH BANK(1, "banks"); " (counted from the bank's start), "; SEARCH BANK(1, "nowhere")
+MAP SHARED MEM TO BANK "BrenvikDemoShared", 2, 100
+MAP SHARED MEM TO BANK "BrenvikDemoShared", 3, 100
+WRITE BANK BYTE 2, 0, 77
+PRINT "shared:      bank 3 reads "; BANK BYTE(3, 0); ", size "; GET BANK SIZE(3); ", name "; GET BANK SHARED NAME$(3)
+bankfile$ = EXPAND ENVIRONMENT$("%TEMP%\brenvik-demo-bank.bin")
+MAP FILE TO BANK bankfile$, 4, 16
+WRITE BANK STRING 4, 0, "on disk", 16
+DELETE BANK 4
+MAKE BANK FROM FILE 5, bankfile$
+PRINT "file:        "; GET BANK SIZE(5); " bytes read back: "; BANK STRING$(5, 0, 16)
+MAKE MEMBLOCK FROM BANK 1, 1
+PRINT "memblock:    "; GET MEMBLOCK SIZE(1); " bytes, first byte "; MEMBLOCK BYTE(1, 0); " (4200 mod 256)"
+RENUMBER BANK 1, 10
+PRINT "renumbered:  bank 1 exists "; BANK EXIST(1); ", bank 10 exists "; BANK EXIST(10)
+DELETE BANK 10
+PRINT "deleted:     bank 10 exists "; BANK EXIST(10); ", next free "; FIND FREE BANK()
+DELETE BANK 2
+DELETE BANK 3
+DELETE BANK 5

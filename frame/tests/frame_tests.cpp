@@ -385,7 +385,7 @@ TEST_F(Frame, MissingModuleOrFunctionEndsTheProgramWithAMessage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scenario);
         std::string output;
-        EXPECT_EQ(StandIn::RunChild(StandIn::ThisProgram(), std::string("--child=") + c.scenario, output), 0);
+        EXPECT_EQ(StandIn::RunProgram("\"" + StandIn::ThisProgram() + "\" --child=" + c.scenario, output), 0);
         const std::string expected = std::string("[DBProCore] CloseDisplay\n") + c.box + "\n[DBProCore] Quit\n";
         EXPECT_NE(output.find(expected), std::string::npos) << output;
         EXPECT_EQ(output.find("returned"), std::string::npos) << "code after the failure ran:\n" << output;

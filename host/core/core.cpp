@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unordered_set>
 
 #include "core_data.h"
@@ -50,8 +51,19 @@ void CreateDeleteString(char** string, uint32_t size) {
     *string = s;
 }
 
-// File names are used as given; the count shows the plug-ins pass them through here.
-void TranslateFileName(char*) { ++translatedNames; }
+// File names are used as given unless a test sets a rewrite; the count and the last name
+// show the plug-ins pass them through here.
+std::string lastTranslatedName, nameRewrite;
+bool rewriteNames = false;
+
+void TranslateFileName(char* name) {
+    ++translatedNames;
+    lastTranslatedName = name;
+    if (rewriteNames) {
+        std::strncpy(name, nameRewrite.c_str(), Host::FileNameBufferSize - 1);
+        name[Host::FileNameBufferSize - 1] = '\0';
+    }
+}
 
 struct Init {
     Init() {
@@ -96,6 +108,11 @@ int StandIn_GetGlobPtrCalls() { return getGlobPtrCalls; }
 int StandIn_CloseDisplayCalls() { return closeDisplayCalls; }
 int StandIn_QuitCalls() { return quitCalls; }
 int StandIn_TranslatedNames() { return translatedNames; }
+const char* StandIn_LastTranslatedName() { return lastTranslatedName.c_str(); }
+void StandIn_SetFileNameRewrite(const char* name) {
+    rewriteNames = name != nullptr;
+    nameRewrite = name ? name : "";
+}
 int StandIn_ErrorCode() { return errorRecord.code; }
 void StandIn_ClearError() { errorRecord.code = 0; }
 }

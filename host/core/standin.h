@@ -19,7 +19,11 @@ __declspec(dllimport) void StandIn_SetCoreAvailable(int available);
 __declspec(dllimport) int StandIn_GetGlobPtrCalls();
 __declspec(dllimport) int StandIn_CloseDisplayCalls();
 __declspec(dllimport) int StandIn_QuitCalls();
+// Calls of the file-name translation, the last name it was given, and a rewrite: while
+// set (not null), every name it is given becomes that name.
 __declspec(dllimport) int StandIn_TranslatedNames();
+__declspec(dllimport) const char* StandIn_LastTranslatedName();
+__declspec(dllimport) void StandIn_SetFileNameRewrite(const char* name);
 // The host error code and the source line the host names in its runtime-error text.
 __declspec(dllimport) int StandIn_ErrorCode();
 __declspec(dllimport) void StandIn_ClearError();

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <list>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -113,6 +114,14 @@ public:
         if (!module)
             throw Stop{2, "cannot load plug-in " + file + " (Windows error " + std::to_string(GetLastError()) + ")"};
         modules_.push_back(module);
+        // As the host does: the modules the plug-in depends on first, their commands too.
+        std::string missing;
+        for (HMODULE dependency : StandIn::LoadPluginDependencies(module, missing)) {
+            char path[MAX_PATH];
+            GetModuleFileNameA(dependency, path, MAX_PATH);
+            addCommands(dependency, path);
+        }
+        if (!missing.empty()) std::fprintf(stderr, "warning: %s: cannot load %s\n", file.c_str(), missing.c_str());
         if (FARPROC receive = GetProcAddress(module, "?ReceiveCoreDataPtr@@YAXPAX@Z"))
             reinterpret_cast<void (*)(void*)>(receive)(StandIn_Core());
         addCommands(module, file);
@@ -129,7 +138,9 @@ public:
         addCommands(module, file);
     }
 
+    // The callable entries of a module's command table; each module is read once.
     void addCommands(HMODULE module, const std::string& file) {
+        if (!tablesRead_.insert(module).second) return;
         std::string problems;
         for (const StandIn::CommandEntry& entry : StandIn::ReadCommandTable(module, problems)) {
             StandIn::CommandEntry checked;
@@ -203,6 +214,7 @@ private:
     std::map<std::string, float> floats_;
     std::map<std::string, char*> strings_;  // host strings; null is the empty string
     std::vector<HMODULE> modules_;           // loaded plug-ins, in load order
+    std::set<HMODULE> tablesRead_;           // plug-ins and their dependencies
     int line_ = 0;
 
     std::string at() const { return "line " + std::to_string(line_) + ": "; }

@@ -31,6 +31,16 @@ bool ParseCommandEntry(const std::string& text, CommandEntry& entry, std::string
 // in id order. Strings in other languages are reported in `error`.
 std::vector<CommandEntry> ReadCommandTable(HINSTANCE__* module, std::string& error);
 
+// Loads the modules named in a plug-in's dependency list, as the host does before it
+// calls the plug-in's entry points, and fills the core record's fields of those it knows
+// (DBProMemblocksDebug.dll: the memblock module handle and the memblock flag). Returns
+// the modules loaded, in list order; names that could not be loaded go into `missing`.
+std::vector<HINSTANCE__*> LoadPluginDependencies(HINSTANCE__* plugin, std::string& missing);
+
+// Runs a program (in `folder`, or here when null), collects what it writes to stdout and
+// stderr (without carriage returns) and returns its exit code; -1 when it cannot start.
+int RunProgram(std::string commandLine, std::string& output, const char* folder = nullptr);
+
 // The host's reaction to a command that set the host error code: shows its runtime-error
 // box through this executable's MessageBoxA import, clears the code, returns true.
 bool ShowRuntimeError(int line);
@@ -59,10 +69,6 @@ void RestoreMessageBoxImport();
 // is pending), without the host's " at line" tail; the error is cleared.
 std::string TakeRuntimeErrorText();
 
-// Runs `program` with `arguments` as a child process and waits for it; its exit code (-1
-// when it could not be started), with what it wrote to stdout and stderr in `output`
-// (without carriage returns).
-int RunChild(const std::string& program, const std::string& arguments, std::string& output);
 // The full path of the running program.
 std::string ThisProgram();
 // Points the named functions that `module` imports from `importedModule` at others, for

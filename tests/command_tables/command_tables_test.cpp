@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "host_runtime.h"
 
@@ -15,8 +16,9 @@ struct Library {
     const char* file;
     const char* description;
     const char* version;
-    size_t entries;              // command-table lines
-    std::set<std::string> host;  // the host entry points it exports, of the five there are
+    size_t entries;                               // command-table lines
+    std::set<std::string> host;                   // the host entry points it exports, of the five there are
+    std::vector<const char*> dependencies = {};   // empty: the library has no dependency list
 };
 
 const char* const hostEntryPoints[] = {"?ReceiveCoreDataPtr@@YAXPAX@Z", "?GetNumDependencies@@YAHXZ",
@@ -31,6 +33,8 @@ const Library libraries[] = {
     {"BrenvikUtil_22.dll", "DBPro - File I/O", "1.1.0.15", 60, {"?ReceiveCoreDataPtr@@YAXPAX@Z", "?Destructor@@YAXXZ"}},
     {"BrenvikUtil_02.dll", "DBPro - Tickers & Timers", "1.1.0.11", 27, {"?ReceiveCoreDataPtr@@YAXPAX@Z", "?Destructor@@YAXXZ"}},
     {"BrenvikUtil_07.dll", "DBPro - Operators and Functions", "1.1.0.9", 74, {}},
+    {"BrenvikUtil_01.dll", "DBPro - Memory banks", "1.1.0.6", 53, {"?GetNumDependencies@@YAHXZ", "?GetDependencyID@@YAPBDH@Z"},
+     {"DBProMemblocksDebug.dll"}},
 };
 
 std::string VersionString(const std::string& file, const char* key) {
@@ -82,6 +86,23 @@ TEST_P(CommandTable, EntriesAreWellFormedAndTheirExportsExist) {
         }
     }
     FreeLibrary(module);
+}
+
+// The host asks each plug-in for the modules it needs before anything else.
+TEST(DependencyLists, AsDeclared) {
+    for (const Library& lib : libraries) {
+        if (lib.dependencies.empty()) continue;
+        SCOPED_TRACE(lib.file);
+        HMODULE module = LoadLibraryA(lib.file);
+        ASSERT_NE(module, nullptr);
+        auto count = reinterpret_cast<int (*)()>(GetProcAddress(module, "?GetNumDependencies@@YAHXZ"));
+        auto name = reinterpret_cast<const char* (*)(int)>(GetProcAddress(module, "?GetDependencyID@@YAPBDH@Z"));
+        ASSERT_NE(count, nullptr);
+        ASSERT_NE(name, nullptr);
+        ASSERT_EQ(count(), static_cast<int>(lib.dependencies.size()));
+        for (int i = 0; i < count(); ++i) EXPECT_STREQ(name(i), lib.dependencies[i]) << i;
+        FreeLibrary(module);
+    }
 }
 
 TEST_P(CommandTable, VersionResource) {

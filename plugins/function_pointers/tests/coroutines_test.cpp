@@ -541,7 +541,7 @@ TEST_F(Coroutines, ReleaseFindsTheLibraryByItsFileName) {
     ASSERT_TRUE(CopyFileA((bin + "\\DBProCore.dll").c_str(), (alone + "\\DBProCore.dll").c_str(), FALSE));
     ASSERT_TRUE(CopyFileA((bin + "\\BrenvikUtil_20.dll").c_str(), (alone + "\\Renamed20.dll").c_str(), FALSE));
     std::string output;
-    EXPECT_EQ(StandIn::RunChild(alone + "\\child.exe", "--renamed-copy", output), 0);
+    EXPECT_EQ(StandIn::RunProgram("\"" + alone + "\\child.exe\" --renamed-copy", output), 0);
     EXPECT_NE(output.find("[DBProCore] CloseDisplay\n[MessageBox] BrenvikUtil_20.dll: This library is required by this "
                           "program (style 0x10, no owner)\n[DBProCore] Quit\n"),
               std::string::npos)

@@ -5,8 +5,7 @@
 
 namespace StandIn {
 
-int RunChild(const std::string& program, const std::string& arguments, std::string& output) {
-    std::string command = "\"" + program + "\" " + arguments;
+int RunProgram(std::string commandLine, std::string& output, const char* folder) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     HANDLE readEnd, writeEnd;
     if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return -1;
@@ -17,12 +16,12 @@ int RunChild(const std::string& program, const std::string& arguments, std::stri
     si.hStdOutput = si.hStdError = writeEnd;
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION pi{};
-    const BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-    CloseHandle(writeEnd);
-    if (!started) {
+    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, folder, &si, &pi)) {
         CloseHandle(readEnd);
+        CloseHandle(writeEnd);
         return -1;
     }
+    CloseHandle(writeEnd);
     char buffer[512];
     DWORD n;
     while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n)
