@@ -13,22 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "abi_call.h"
 #include "host_runtime.h"
-
-extern "C" {
-struct CallRecord {
-    uint32_t eax, edx, ebx, esi, edi, ebp, espBefore, espAfter;
-    uint32_t fpuStatus, padding;
-    double st0;
-};
-extern CallRecord lastCall;
-void CallEntry(void* function, const uint32_t* words, uint32_t count);
-void FloatInSt0();
-void ChangesEbx();
-void RemovesItsArgument();
-void TwoValuesInSt0();
-void DoubleInSt0();
-}
 
 namespace {
 
@@ -69,45 +55,18 @@ bool IsSkippedEntry(const std::string& library, const std::string& command, std:
     return false;
 }
 
-// The argument words for the parameter letters: 0 for numbers, an empty text or a null
-// address for strings. Doubles take two words. Letters that the compiled program never
-// passes to an export directly (X, A, H*) pass nothing.
-std::vector<uint32_t> Arguments(const std::string& letters, const char* text) {
-    std::vector<uint32_t> words;
+// Adds the argument words for the parameter letters: 0 for numbers, an empty text or a null
+// address for strings. Letters that the compiled program never passes to an export
+// directly (X, A, H*) pass nothing.
+void AddArguments(StandIn::AbiArgs& args, const std::string& letters, const char* text) {
     for (char c : letters) {
         switch (c) {
-        case 'L': case 'D': case 'F': words.push_back(0); break;
-        case 'S': words.push_back(reinterpret_cast<uint32_t>(text)); break;
-        case 'O': case 'R': words.push_back(0); words.push_back(0); break;
+        case 'L': case 'D': case 'F': args.D(0); break;
+        case 'S': args.S(text); break;
+        case 'O': case 'R': args.R(0); break;
         default: break;
         }
     }
-    return words;
-}
-
-int FpuDepth(uint32_t status) { return (8 - ((status >> 11) & 7)) & 7; }
-
-// What the last call did wrong, for an export with that result letter.
-std::vector<std::string> Violations(const CallRecord& r, char result, bool allRegisters) {
-    std::vector<std::string> found;
-    if (r.ebx != 0xB0B0B0B0u) found.push_back("EBX changed");
-    if (r.esi != 0x51515151u) found.push_back("ESI changed");
-    if (r.edi != 0xD1D1D1D1u) found.push_back("EDI changed");
-    if (r.ebp != 0xEBEBEBEBu) found.push_back("EBP changed");
-    if (r.espAfter != r.espBefore) found.push_back("ESP not left for the caller to clean up");
-    const int depth = FpuDepth(r.fpuStatus);
-    if ((result == 'O' || allRegisters) && depth != 1)
-        found.push_back("a double result goes alone in ST0, found " + std::to_string(depth) + " values");
-    if (result != 'O' && !allRegisters && depth != 0)
-        found.push_back("the x87 stack must be empty (a float result goes in EAX as its bits), found " +
-                        std::to_string(depth) + " values");
-    return found;
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string all;
-    for (const std::string& line : lines) all += line + "; ";
-    return all;
 }
 
 char* NewHostString(const char* text) {
@@ -134,18 +93,17 @@ void Pack::CallEveryEntry(HMODULE module, const std::vector<StandIn::CommandEntr
         SCOPED_TRACE(e.text + (text ? " (empty strings)" : " (null strings)"));
         void* function = reinterpret_cast<void*>(GetProcAddress(module, e.exportName.c_str()));
         ASSERT_NE(function, nullptr);
-        std::vector<uint32_t> words;
         const char result = e.resultType();
         // A string function takes the string its result replaces first; it must free it.
         const int live = StandIn_LiveStrings(), badFrees = StandIn_BadFrees();
-        if (result == 'S') words.push_back(reinterpret_cast<uint32_t>(NewHostString("old result")));
-        const std::vector<uint32_t> args = Arguments(e.parameterTypes(), text);
-        words.insert(words.end(), args.begin(), args.end());
+        StandIn::AbiArgs args;
+        if (result == 'S') args.S(NewHostString("old result"));
+        AddArguments(args, e.parameterTypes(), text);
 
-        CallEntry(function, words.data(), static_cast<uint32_t>(words.size()));
-        const CallRecord r = lastCall;
-
-        EXPECT_EQ(Joined(Violations(r, result, HandsBackAllRegisters(file_, e.exportName))), "");
+        // Those that hand back every register leave one double in ST0, as a double result does.
+        const StandIn::AbiResult r =
+            StandIn::CallExport(function, args, HandsBackAllRegisters(file_, e.exportName) ? 'O' : result);
+        EXPECT_EQ(r.problems, "");
         if (result == 'S' && r.eax) {
             char* s = reinterpret_cast<char*>(r.eax);
             EXPECT_TRUE(StandIn_IsLiveString(s)) << "a string result must be a new host string";
@@ -174,26 +132,6 @@ void Pack::TestBody() {
     StandIn_ClearError();
     StandIn::RestoreMessageBoxImport();
     FreeLibrary(module);
-}
-
-// The check itself, on exports that are wrong on purpose.
-TEST(Check, FindsEachKindOfFault) {
-    const uint32_t word = 0;
-    struct Case {
-        void (*function)();
-        char result;
-        const char* found;
-    } cases[] = {
-        {&FloatInSt0, 'F', "the x87 stack must be empty (a float result goes in EAX as its bits), found 1 values; "},
-        {&ChangesEbx, 'L', "EBX changed; "},
-        {&RemovesItsArgument, 0, "ESP not left for the caller to clean up; "},
-        {&TwoValuesInSt0, 'O', "a double result goes alone in ST0, found 2 values; "},
-        {&DoubleInSt0, 'O', ""},
-    };
-    for (const Case& c : cases) {
-        CallEntry(reinterpret_cast<void*>(c.function), &word, 1);
-        EXPECT_EQ(Joined(Violations(lastCall, c.result, false)), c.found);
-    }
 }
 
 } // namespace
