@@ -22,6 +22,7 @@ const Library libraries[] = {
     {"BrenvikUtil_16.dll", "DBPro - Strings", "1.1.0.9"},
     {"BrenvikUtil_20.dll", "DBPro - Function Pointers", "1.1.0.12"},
     {"BrenvikUtil_22.dll", "DBPro - File I/O", "1.1.0.15"},
+    {"BrenvikUtil_11.dll", "DBPro - Console Window", "1.1.0.4"},
 };
 
 std::string VersionString(const std::string& file, const char* key) {
@@ -63,9 +64,11 @@ TEST_P(CommandTable, EntriesAreWellFormedAndTheirExportsExist) {
     std::set<std::string> forms;
     for (const auto& e : entries) {
         SCOPED_TRACE(e.text);
-        EXPECT_NE(e.id % 100, 0u) << "ids run 101, 102, ..., 201, ...";
         EXPECT_TRUE(forms.insert(e.name + "|" + e.types).second) << "the same form twice";
+        // Ids run 101, 102, ..., 201, ...; only an entry that names no export (the
+        // console's print list, 400) may sit on a hundred.
         if (e.exportName != "?") {
+            EXPECT_NE(e.id % 100, 0u) << "ids run 101, 102, ..., 201, ...";
             EXPECT_NE(GetProcAddress(module, e.exportName.c_str()), nullptr) << "missing export " << e.exportName;
         }
     }

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -202,6 +203,53 @@ protected:
     std::unique_ptr<Exports> x;
     int live = 0;
 };
+
+// ---- Command table ----
+
+TEST_F(Console, CommandTableHasEveryEntryWithItsId) {
+    const std::pair<unsigned, const char*> expected[] = {
+        {302, "CLOSE CONSOLE%0%Delete%"},
+        {303, "GET CONSOLE CHAR$[%S%ReadChar%"},
+        {304, "SET CONSOLE CURSOR%LL%SetPos%X Position, Y Position"},
+        {305, "GET CONSOLE X[%L%GetXPos%"},
+        {306, "GET CONSOLE Y[%L%GetYPos%"},
+        {307, "GET CONSOLE WIDTH[%L%GetMaxXPos%"},
+        {308, "GET CONSOLE HEIGHT[%L%GetMaxYPos%"},
+        {309, "CLEAR CONSOLE%0%Clear%"},
+        {310, "SET CONSOLE FOREGROUND%D%SetForeground%Colour index"},
+        {311, "SET CONSOLE BACKGROUND%D%SetBackground%Colour index"},
+        {312, "SET CONSOLE COLOUR%DD%SetColours%Foreground, Background"},
+        {313, "GET CONSOLE HANDLE[%D%GetConsoleHwnd%"},
+        {314, "SET CONSOLE ON TOP%D%SetConsoleToTop%OnTop"},
+        {351, "OPEN CONSOLE%0%CreateConsole0%"},
+        {352, "OPEN CONSOLE%S%CreateConsoleT1%Console Title"},
+        {353, "OPEN CONSOLE%SLLL%CreateConsole%Console Title, Width, Height, Buffer Length"},
+        {354, "OPEN CONSOLE%SLL%CreateConsoleT3%Console Title, Width, Height"},
+        {355, "OPEN CONSOLE%LLL%CreateConsole3%Width, Height, Buffer Length"},
+        {356, "OPEN CONSOLE%LL%CreateConsole2%Width, Height"},
+        {400, "PRINT CONSOLE%A%?%Printlist"},
+        {401, "PRINT CONSOLE%0%PrintNewLine%"},
+        {402, "PRINT CONSOLE%O%PrintDoubleFloat%Value"},
+        {403, "PRINT CONSOLE%R%PrintDoubleInteger%Value"},
+        {404, "PRINT CONSOLE%S%PrintString%Value"},
+        {501, "PRINT TO CONSOLE%0%PrintToConsole%"},
+        {502, "PRINT TO WINDOW%0%PrintToWindow%"},
+        {503, "AT[%SLL%PrintAt%x, y"},
+    };
+    std::string errors;
+    const std::vector<StandIn::CommandEntry> entries = StandIn::ReadCommandTable(Plugin(), errors);
+    EXPECT_EQ(errors, "");
+    ASSERT_EQ(entries.size(), std::size(expected));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].id, expected[i].first);
+        EXPECT_EQ(entries[i].text, expected[i].second);
+    }
+    // The host's entry points, and no others.
+    EXPECT_NE(GetProcAddress(Plugin(), "?ReceiveCoreDataPtr@@YAXPAX@Z"), nullptr);
+    EXPECT_NE(GetProcAddress(Plugin(), "?PreDestructor@@YAXXZ"), nullptr);
+    for (const char* absent : {"?Destructor@@YAXXZ", "?GetNumDependencies@@YAHXZ", "?GetDependencyID@@YAPBDH@Z"})
+        EXPECT_EQ(GetProcAddress(Plugin(), absent), nullptr) << absent;
+}
 
 // ---- Opening and closing ----
 
