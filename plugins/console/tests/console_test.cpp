@@ -794,6 +794,62 @@ TEST_F(Console, PrintToConsoleWithoutAConsoleDoesNothing) {
     EXPECT_EQ(ConsoleView().row(0), "");
 }
 
+// ---- Console calls ----
+
+// Under Wine every console call is a round trip to the console's own process: the print
+// and cursor paths make only the calls they must.
+int infoCalls, writeCalls, moveCalls;
+BOOL WINAPI CountInfo(HANDLE h, CONSOLE_SCREEN_BUFFER_INFO* info) {
+    ++infoCalls;
+    return GetConsoleScreenBufferInfo(h, info);
+}
+BOOL WINAPI CountWrite(HANDLE h, const void* text, DWORD length, DWORD* written, void* reserved) {
+    ++writeCalls;
+    return WriteConsoleA(h, text, length, written, reserved);
+}
+BOOL WINAPI CountMove(HANDLE h, COORD at) {
+    ++moveCalls;
+    return SetConsoleCursorPosition(h, at);
+}
+
+TEST_F(Console, PrintAndCursorPathsMakeOnlyTheConsoleCallsTheyNeed) {
+    x->CreateConsole3(40, 8, 10);
+    FakeImport("GetConsoleScreenBufferInfo", reinterpret_cast<void*>(&CountInfo));
+    FakeImport("WriteConsoleA", reinterpret_cast<void*>(&CountWrite));
+    FakeImport("SetConsoleCursorPosition", reinterpret_cast<void*>(&CountMove));
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        int infos, writes, moves;
+    } cases[] = {
+        {"PRINT CONSOLE string", [&] { x->PrintString("abc"); }, 0, 1, 0},
+        {"PRINT CONSOLE double float", [&] { x->PrintDoubleFloat(0.25); }, 0, 1, 0},
+        {"PRINT CONSOLE double integer", [&] { x->PrintDoubleInteger(12); }, 0, 1, 0},
+        {"SET CONSOLE CURSOR", [&] { x->SetPos(3, 3); }, 1, 0, 1},
+        {"window output: host print", [&] { HostPrint("w", false); }, 0, 0, 0},
+        {"PRINT TO CONSOLE", [&] { x->PrintToConsole(); }, 1, 0, 1},
+        {"redirected print", [&] { HostPrint("text", false); }, 2, 1, 0},
+        {"redirected print, line break", [&] { HostPrint("text", true); }, 2, 2, 0},
+        {"redirected print, host cursor moved",
+         [&] {
+             StandIn_Core()->cursorColumn = 9;
+             HostPrint("text", false);
+         },
+         3, 1, 1},
+        {"redirected cursor", [&] { HostSetCursor(5, 5); }, 2, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        infoCalls = writeCalls = moveCalls = 0;
+        const int made = StandIn_StringsMade();
+        c.run();
+        EXPECT_EQ(infoCalls, c.infos);
+        EXPECT_EQ(writeCalls, c.writes);
+        EXPECT_EQ(moveCalls, c.moves);
+        EXPECT_EQ(StandIn_StringsMade(), made) << "no host string made";
+    }
+}
+
 // ---- No usable console ----
 
 BOOL WINAPI NoConsoleToBeHad() {
