@@ -378,7 +378,7 @@ TEST_F(Console, CursorIsClampedToTheBufferAndReadBack) {
 
 TEST_F(Console, ColoursSetBeforeOpeningApplyWhenItOpensAndLaterOnesToNewText) {
     x->SetColours(7, 1);  // grey on blue, kept for the console to come
-    x->SetForeground(0x1E);
+    x->SetForeground(0x3E);  // yellow: only the low four bits count
     x->CreateConsole3(40, 10, 20);
     const ConsoleView view;
     EXPECT_EQ(view.info().wAttributes, 0x1E);
@@ -394,6 +394,7 @@ TEST_F(Console, ColoursSetBeforeOpeningApplyWhenItOpensAndLaterOnesToNewText) {
         {[&] { x->SetColours(15, 4); }, 0x4F},
         {[&] { x->SetColours(0x35, 0xF0); }, 0x05},
         {[&] { x->SetBackground(9); }, 0x95},
+        {[&] { x->SetForeground(0xA3); }, 0x93},
     };
     std::vector<WORD> written;
     for (const Case& c : cases) {
