@@ -95,8 +95,10 @@ bool IsWindows9x() {
 HWND FindByUniqueTitle() {
     char saved[1024] = "";
     GetConsoleTitleA(saved, sizeof saved);
+    const int ticks = static_cast<int>(GetTickCount());
+    const int process = static_cast<int>(GetCurrentProcessId());
     char unique[1024];
-    wsprintfA(unique, "%d/%d", static_cast<int>(GetTickCount()), static_cast<int>(GetCurrentProcessId()));
+    wsprintfA(unique, "%d/%d", ticks, process);
     SetConsoleTitleA(unique);
     Sleep(40);  // the console's window takes a moment to show the new title
     HWND found = FindWindowA(nullptr, unique);
