@@ -407,6 +407,12 @@ TEST_F(Console, ColoursSetBeforeOpeningApplyWhenItOpensAndLaterOnesToNewText) {
     EXPECT_EQ(view.row(0), std::string(written.size(), '#'));
 }
 
+BOOL WINAPI RefuseFill(HANDLE, CHAR, DWORD, COORD, DWORD* done) {
+    *done = 0;
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+}
+
 TEST_F(Console, ClearBlanksEveryCellInTheBufferAttributeAndHomesTheCursor) {
     x->CreateConsole3(30, 8, 12);
     x->SetColours(14, 1);
@@ -422,6 +428,15 @@ TEST_F(Console, ClearBlanksEveryCellInTheBufferAttributeAndHomesTheCursor) {
         EXPECT_EQ(view.text(row), std::string(30, ' ')) << row;
         EXPECT_EQ(view.attributes(row, 0, 30), std::vector<WORD>(30, 0x02)) << row;
     }
+
+    // A step that fails ends the clearing there.
+    x->SetColours(15, 4);
+    x->PrintString("kept");
+    FakeImport("FillConsoleOutputCharacterA", reinterpret_cast<void*>(&RefuseFill));
+    x->Clear();
+    EXPECT_EQ(view.row(0), "kept");
+    EXPECT_EQ(view.attribute(0, 0), 0x4F);
+    EXPECT_EQ(view.cursor(), (Cell{4, 0}));
 }
 
 // ---- Printing ----
@@ -680,7 +695,18 @@ TEST_F(Console, OutputFollowsBothFlags) {
         {"print inside the host", [](Exports&) { StandIn_HostPrint(3, 1, const_cast<char*>("hi"), 1); }, 1, "   hi",
          {0, 2}, 1, 1},
         {"cursor", [](Exports&) { HostSetCursor(7, 4); }, 0, "", {7, 4}, 0, 1},
-        {"AT", [](Exports& x) { EXPECT_EQ(x.PrintAt(nullptr, 7, 4), nullptr); }, 0, "", {7, 4}, 0, 1},
+        {"print, a false flag with garbage above its byte",
+         [](Exports&) {
+             reinterpret_cast<void (*)(const char*, uint32_t)>(CoreEntry("?PrintSomething@@YAXPAD_N@Z"))("hi", 0xABCD00);
+         },
+         0, "hi", {2, 0}, 1, 0},
+        {"AT",
+         [](Exports& x) {
+             char* old = nullptr;
+             StandIn_Core()->createDeleteString(&old, 4);  // freed by AT, or the test leaks it
+             EXPECT_EQ(x.PrintAt(old, 7, 4), nullptr);
+         },
+         0, "", {7, 4}, 0, 1},
     };
     for (const State& s : states)
         for (const Action& a : actions) {
