@@ -130,3 +130,21 @@ PRINT "deleted:     bank 10 exists "; BANK EXIST(10); ", next free "; FIND FREE 
 DELETE BANK 2
 DELETE BANK 3
 DELETE BANK 5
+REM ---- Console window (BrenvikUtil_11) ----
+PRINT
+PRINT "== Console"
+OPEN CONSOLE "Brenvik demo", 60, 20
+SET CONSOLE COLOUR 14, 1
+REM The host's print output starts at the console's top left corner, so PRINT CONSOLE goes lower.
+SET CONSOLE CURSOR 0, 6
+PRINT CONSOLE "PRINT CONSOLE: "
+PRINT CONSOLE "a string, "
+PRINT CONSOLE 3.25
+PRINT CONSOLE ", "
+PRINT CONSOLE 1234567890123
+PRINT TO CONSOLE
+PRINT "PRINT, sent to the console"
+PRINT "a second line"
+PRINT "AT in a print list:"; AT(30, 3); "here, at 30, 3"
+PRINT TO WINDOW
+PRINT "back in the window; the console's cursor is at "; GET CONSOLE X(); ", "; GET CONSOLE Y()

@@ -78,6 +78,49 @@ void FreeHostString(char*& s) {
     s = nullptr;
 }
 
+// The host's print function, through its exported entry (which a plug-in may intercept).
+void HostPrint(const char* text, bool lineBreak) {
+    static const auto print = reinterpret_cast<void (*)(char*, bool)>(
+        GetProcAddress(GetModuleHandleA("DBProCore.dll"), "?PrintSomething@@YAXPAD_N@Z"));
+    print(const_cast<char*>(text), lineBreak);
+}
+
+HANDLE OpenConsoleOutput() {
+    return CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+}
+
+// Like the host, a windowed program, the runner needs no console of its own. Wine gives a
+// console program started without a terminal a console that is none (no "CONOUT$"); it
+// is given up, so that a plug-in can open a real one.
+bool KeepOwnConsole() {
+    HANDLE console = OpenConsoleOutput();
+    if (console == INVALID_HANDLE_VALUE) {
+        FreeConsole();
+        return false;
+    }
+    CloseHandle(console);
+    return true;
+}
+
+// A console that a plug-in opened disappears with the process: its non-blank lines are shown.
+void ShowConsoleLines() {
+    HANDLE console = OpenConsoleOutput();
+    if (console == INVALID_HANDLE_VALUE) return;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(console, &info)) {
+        std::string row(info.dwSize.X, ' ');
+        for (SHORT y = 0; y < info.dwSize.Y; ++y) {
+            DWORD read = 0;
+            if (!ReadConsoleOutputCharacterA(console, &row[0], info.dwSize.X, COORD{0, y}, &read)) break;
+            const std::string line = row.substr(0, read);
+            const size_t end = line.find_last_not_of(' ');
+            if (end != std::string::npos) std::printf("[console] %s\n", line.substr(0, end + 1).c_str());
+        }
+    }
+    CloseHandle(console);
+}
+
 bool ReadLines(const std::string& file, std::vector<std::string>& lines) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;
@@ -195,11 +238,14 @@ public:
                 call(*step.forms[0], st.args, nullptr);
                 checkHostError();
             } else if (st.type == Statement::Print) {
-                std::string out;
-                for (size_t i = 0; i < st.items.size(); ++i) out += Format(evaluate(st.items[i], step.forms[i]));
-                if (st.newline) out += '\n';
-                std::fputs(out.c_str(), stdout);
-                std::fflush(stdout);
+                // As the host does: each item printed when it has been evaluated (so AT
+                // inside the list moves the position of the items after it), the line
+                // break asked for with the last one.
+                if (st.items.empty()) HostPrint(nullptr, st.newline);
+                for (size_t i = 0; i < st.items.size(); ++i) {
+                    const std::string text = Format(evaluate(st.items[i], step.forms[i]));
+                    HostPrint(text.c_str(), st.newline && i + 1 == st.items.size());
+                }
             } else if (st.type == Statement::Assign) {
                 assign(st.target, st.value, step.forms[0]);
             }
@@ -324,6 +370,7 @@ private:
 
 int Run(const std::string& script, const std::vector<std::string>& plugins, bool checkLeaks) {
     int code = 0;
+    const bool ownConsole = KeepOwnConsole();
     {
         const DemoProgram program;
         Interpreter host;
@@ -342,6 +389,7 @@ int Run(const std::string& script, const std::vector<std::string>& plugins, bool
             code = 2;
         }
     }  // the variables' strings are freed here
+    if (!ownConsole) ShowConsoleLines();
     std::fflush(stdout);
     if (checkLeaks) {
         const int live = StandIn_LiveStrings(), badFrees = StandIn_BadFrees();

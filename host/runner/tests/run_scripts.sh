@@ -8,6 +8,7 @@ runwin=$(realpath "$1") runner=$(realpath "$2") || exit 1
 probe=$(dirname "$runner")/FrameProbeA.dll
 strings=$(dirname "$runner")/BrenvikUtil_16.dll
 banks=$(dirname "$runner")/BrenvikUtil_01.dll
+console=$(dirname "$runner")/BrenvikUtil_11.dll
 cd "$(dirname "$0")" || exit 1
 out=$(mktemp -d) || exit 1
 trap 'rm -rf "$out"' EXIT
@@ -29,6 +30,7 @@ check runtime_error   1 runtime_error.bas "$probe" --check-leaks
 check no_form         2 no_form.bas "$probe"
 check strings         1 --check-leaks strings.bas "$strings"
 check banks           1 --check-leaks banks.bas "$banks"
+check console         0 --check-leaks console.bas "$console"
 check malformed       2 malformed.bas "$probe"
 check no_arguments    2
 check no_plugin       2 basics.bas
