@@ -95,9 +95,7 @@ int WaitForField(const char* title, int id, const char* text) {
     char got[1024] = {};
     for (int i = 0; i < 100; ++i) {
         const HWND dialog = FindWindowA("#32770", title);
-        if (dialog != nullptr && GetDlgItemTextA(dialog, id, got, sizeof got) == std::strlen(text) &&
-            std::strcmp(got, text) == 0)
-            return 0;
+        if (dialog != nullptr && GetDlgItemTextA(dialog, id, got, sizeof got) && std::strcmp(got, text) == 0) return 0;
         Sleep(100);
     }
     std::printf("control %d of %s holds \"%s\"\n", id, Utf8(title).c_str(), Utf8(got).c_str());
