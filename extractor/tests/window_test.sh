@@ -66,6 +66,12 @@ check_colours() {  # check_colours <screenshot>
   got=$(pixel "$1" $((x + 10)) $((y + 20)))
   [ "$got" = "$text" ] || fail "text background $got, expected $text"
 }
+# same_window <screenshot> <screenshot>: the main window (100, 50, 400 x 150) shows the
+# same pixels in both, so it shows the same texts.
+same_window() {
+  [ "$(convert "$shots/$1.png" -crop 400x150+100+50 +repage rgb:- | md5sum)" = \
+    "$(convert "$shots/$2.png" -crop 400x150+100+50 +repage rgb:- | md5sum)" ] || fail "the window differs in $1 and $2"
+}
 box_text() {  # box_text <title> <expected text, printf format>
   local got want
   got=$("$runwin" "$probe" text "$1" | od -An -c) want=$(printf "$2" | od -An -c)
@@ -81,11 +87,11 @@ open_archive() {
   wait_gone "$OPEN_DIALOG" || fail "the open-file dialog stayed open"
 }
 extract() { menu alt+b e; }
-folder_dialog() {  # folder_dialog <text>: opens the dialog and types the text; prints its id
+folder_dialog() {  # folder_dialog <text> [what the edit box then holds]: prints the dialog's id
   menu alt+b p
   local dialog; dialog=$(wait_for "$FOLDER_DIALOG") || fail "no folder dialog"
   xdotool windowfocus --sync "$dialog" && xdotool type --delay 5 "$1"
-  "$runwin" "$probe" field "Pfad für Extraktion Eingeben" 2030 "$1" >&2 || fail "folder not typed"
+  "$runwin" "$probe" field "Pfad für Extraktion Eingeben" 2030 "${2-$1}" >&2 || fail "folder not typed"
   echo "$dialog"
 }
 
@@ -124,8 +130,11 @@ make_archive "$work/short/short.xld" 10 50 10
 truncate -s $((8 + 12 + 10 + 20)) "$work/short/short.xld"
 make_archive "$work/blocked/blocked.xld" 30 40 50
 mkdir "$work/blocked/DATA002.DAT"
+make_archive "$work/names/Albion_Archive_1.xld" 1 1
+make_archive "$work/names/Albion_Archive_2.xld" 1 1
 make_archive "$work/bad/bad.xld" 5
 printf 'x' | dd of="$work/bad/bad.xld" conv=notrunc status=none   # "xLD0I"
+printf 'XLD0I' > "$work/bad/cut.xld"   # the magic, and the file ends
 mkdir "$work/out"
 
 step "start"
@@ -144,11 +153,19 @@ expect_no_output "$work"
 shot 01-start
 check_colours "$shots/01-start.png"
 
-step "bad magic: nothing opens, extract writes nothing"
+step "bad magic, a file ending after the magic, a cancelled dialog: nothing opens"
 open_archive "$work/bad/bad.xld"
+extract; settle
+open_archive "$work/bad/cut.xld"
+extract
+menu alt+d f
+dialog=$(wait_for "$OPEN_DIALOG") || fail "no open-file dialog"
+keys_to "$dialog" Escape
+wait_gone "$OPEN_DIALOG" || fail "the open-file dialog stayed open"
 extract; settle
 expect_no_output "$work"
 shot 02-bad-magic
+same_window 01-start 02-bad-magic
 
 step "three entries of 250, 100 and 0 bytes beside the archive, twice"
 open_archive "$work/three/three.xld"
@@ -186,8 +203,12 @@ extract; settle
 expect_entries "$work/out" pre_ "$work/three/three.xld" 1 3
 [ ! -e "$work/elsewhere" ] || fail "wrote into the folder of a closed dialog"
 
-step "a folder of 289 characters is refused"
+step "the edit box takes 299 characters; a folder of 289 is refused"
 rm "$work"/out/pre_*
+long="C:\\$(printf 'b%.0s' $(seq 297))"
+dialog=$(folder_dialog "$long" "${long:0:299}")
+keys_to "$dialog" Escape
+wait_gone "$FOLDER_DIALOG" || fail "folder dialog stayed open"
 dialog=$(folder_dialog "C:\\$(printf 'a%.0s' $(seq 286))")
 keys_to "$dialog" alt+o
 wait_for "$WARNING" >/dev/null || fail "no message on a folder too long"
@@ -206,6 +227,7 @@ shot 08-seven
 open_archive "$work/bad/bad.xld"
 extract; settle
 shot 09-seven-after-bad-magic
+same_window 08-seven 09-seven-after-bad-magic
 expect_entries "$work/seven" "" "$work/seven/seven.xld" 1 7
 
 step "close: 000, extract writes nothing"
@@ -213,6 +235,7 @@ rm "$work"/seven/DATA*
 menu alt+d s
 extract; settle
 shot 10-closed
+same_window 01-start 10-closed
 expect_no_output "$work/seven" "$work"/DATA*
 
 step "no entries, then 255"
@@ -224,12 +247,19 @@ extract; settle
 expect_entries "$work/many" "" "$work/many/many.xld" 1 255
 shot 11-255-extracted
 
+step "archive names cut to their first 12 characters"
+open_archive "$work/names/Albion_Archive_1.xld"
+shot 12-long-name-1
+open_archive "$work/names/Albion_Archive_2.xld"
+shot 13-long-name-2
+same_window 12-long-name-1 13-long-name-2
+
 step "short archive: the bytes there are, then a message"
 open_archive "$work/short/short.xld"
 extract
 wait_for "$WARNING" >/dev/null || fail "no message on a short archive"
 box_text Sarvik-Entpacker 'Das Archiv ist unvollst\xc3\xa4ndig: DATA002.DAT enth\xc3\xa4lt nur 20 von 50 Bytes.\nDie Extraktion wurde dort beendet.'
-shot 12-short-archive
+shot 14-short-archive
 close_box "$WARNING"
 expect_entries "$work/short" "" "$work/short/short.xld" 1 1
 cmp -s "$work/short/DATA002.DAT" <(head -c 20 "$work/short/short.xld.2") || fail "DATA002.DAT of the short archive"
@@ -250,7 +280,7 @@ if [ -w /dev/full ]; then
   extract
   wait_for "$WARNING" >/dev/null || fail "no message on a failed write"
   box_text Sarvik-Entpacker 'DATA002.DAT konnte nicht vollst\xc3\xa4ndig geschrieben werden.\nDie Extraktion wurde dort beendet.'
-  shot 13-write-failed
+  shot 15-write-failed
   close_box "$WARNING"
   expect_entries "$work/full" "" "$work/full/full.xld" 1 1
   [ ! -e "$work/full/DATA003.DAT" ] || fail "DATA003.DAT written after a failed write"
@@ -260,7 +290,7 @@ step "the version box"
 menu alt+question i
 wait_for "$INFO" >/dev/null || fail "no Info box"
 box_text Info 'Sarvik-Entpacker f\xc3\xbcr Win32\n\rVersion 1.0'
-shot 14-info
+shot 16-info
 close_box "$INFO"
 
 step "quit: exit code 0"
