@@ -50,6 +50,10 @@ X86& X86::CallWithArgument(const void* function, uint32_t argument) {
     return Bytes({0x68}).Word(argument).Call(function).Bytes({0x83, 0xC4, 0x04});  // push; call; add esp, 4
 }
 
+X86& X86::CallWithOwnArgument(const void* function, int word) {
+    return EbpOperand(0xFF, 6, word).Call(function).Bytes({0x83, 0xC4, 0x04});  // push [ebp+d]; call; add esp, 4
+}
+
 CompiledProgram::CompiledProgram()
     : base_(static_cast<uint8_t*>(VirtualAlloc(nullptr, ProgramSize, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE))) {
     if (!base_) throw std::runtime_error("no memory for the compiled program");
