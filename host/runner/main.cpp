@@ -24,6 +24,7 @@ using namespace Runner;
 
 namespace {
 
+constexpr char ObjectModuleName[] = "DBProBasic3DDebug.dll";
 constexpr char Usage[] = "usage: command_runner <script> <plugin.dll>... [--check-leaks]\n";
 
 // Ends the run: the message (if any) goes to stderr, the code becomes the exit code.
@@ -113,23 +114,19 @@ public:
         if (!module)
             throw Stop{2, "cannot load plug-in " + file + " (Windows error " + std::to_string(GetLastError()) + ")"};
         modules_.push_back(module);
-        if (FARPROC receive = GetProcAddress(module, "?ReceiveCoreDataPtr@@YAXPAX@Z"))
-            reinterpret_cast<void (*)(void*)>(receive)(StandIn_Core());
-        std::string problems;
-        for (const StandIn::CommandEntry& entry : StandIn::ReadCommandTable(module, problems)) {
-            StandIn::CommandEntry checked;
-            std::string why;
-            // Hidden entries and those without an export cannot be called from a script.
-            if (!StandIn::ParseCommandEntry(entry.text, checked, why) || entry.name[0] == '!' || entry.exportName == "?")
-                continue;
-            std::string name;  // one blank between words, as the parser writes names
-            std::istringstream words(entry.name);
-            for (std::string word; words >> word;) name += (name.empty() ? "" : " ") + word;
-            Form form{entry, reinterpret_cast<void*>(GetProcAddress(module, entry.exportName.c_str()))};
-            (entry.isFunction ? functions_ : commands_)[name].push_back(form);
-            (entry.isFunction ? names_.functions : names_.commands).insert(name);
-        }
-        if (!problems.empty()) std::fprintf(stderr, "warning: %s: command table: %s\n", file.c_str(), problems.c_str());
+        addCommands(module, file);
+    }
+
+    // A host module's own commands (the stand-in's, for scripts); it has no end-of-run hooks.
+    void addHostModule(HMODULE module, const std::string& file) { addCommands(module, file); }
+
+    // Starts the plug-ins once all are loaded, as the host does: a plug-in that loads
+    // another by its bare name at start then finds the copy the host loaded.
+    void start() {
+        for (HMODULE module : modules_)
+            if (FARPROC receive = GetProcAddress(module, "?ReceiveCoreDataPtr@@YAXPAX@Z"))
+                reinterpret_cast<void (*)(void*)>(receive)(StandIn_Core());
+        checkHostError();
     }
 
     // Parses every line and chooses every call's form before anything runs.
@@ -181,6 +178,24 @@ public:
     }
 
 private:
+    void addCommands(HMODULE module, const std::string& file) {
+        std::string problems;
+        for (const StandIn::CommandEntry& entry : StandIn::ReadCommandTable(module, problems)) {
+            StandIn::CommandEntry checked;
+            std::string why;
+            // Hidden entries and those without an export cannot be called from a script.
+            if (!StandIn::ParseCommandEntry(entry.text, checked, why) || entry.name[0] == '!' || entry.exportName == "?")
+                continue;
+            std::string name;  // one blank between words, as the parser writes names
+            std::istringstream words(entry.name);
+            for (std::string word; words >> word;) name += (name.empty() ? "" : " ") + word;
+            Form form{entry, reinterpret_cast<void*>(GetProcAddress(module, entry.exportName.c_str()))};
+            (entry.isFunction ? functions_ : commands_)[name].push_back(form);
+            (entry.isFunction ? names_.functions : names_.commands).insert(name);
+        }
+        if (!problems.empty()) std::fprintf(stderr, "warning: %s: command table: %s\n", file.c_str(), problems.c_str());
+    }
+
     std::map<std::string, std::vector<Form>> commands_, functions_;
     Names names_;
     std::vector<Step> steps_;
@@ -298,12 +313,17 @@ private:
 int Run(const std::string& script, const std::vector<std::string>& plugins, bool checkLeaks) {
     int code = 0;
     {
-        const DemoProgram program;
+        // The host's 3D objects module is there before any plug-in, named in the core record.
+        HMODULE objects = LoadLibraryA(ObjectModuleName);
+        StandIn_Core()->objectModule = objects;
+        const DemoProgram program(objects);
         Interpreter host;
         try {
             std::vector<std::string> lines;
             if (!ReadLines(script, lines)) throw Stop{2, "cannot read script " + script};
+            if (objects) host.addHostModule(objects, ObjectModuleName);
             for (const std::string& plugin : plugins) host.addPlugin(plugin);
+            host.start();
             host.compile(lines);
             host.run();
         } catch (const Stop& stop) {

@@ -20,6 +20,7 @@ struct Library {
 const Library libraries[] = {
     {"FrameProbeA.dll", "DBPro - Frame Probe", "1.0.0.1"},
     {"BrenvikUtil_16.dll", "DBPro - Strings", "1.1.0.9"},
+    {"BrenvikUtil_19.dll", "DBPro - Object Groups", "1.1.0.9"},
     {"BrenvikUtil_20.dll", "DBPro - Function Pointers", "1.1.0.12"},
     {"BrenvikUtil_22.dll", "DBPro - File I/O", "1.1.0.15"},
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -467,6 +468,20 @@ TEST(EntryPoints, DependenciesAndExports) {
     const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(
         base + nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT].VirtualAddress);
     EXPECT_EQ(exports->NumberOfNames, 32u);
+    // Help fields easy to get wrong: absent in 108 and 109, empty in 107, 201, 203, 303, 304.
+    std::string problems;
+    const auto table = StandIn::ReadCommandTable(plugin.module(), problems);
+    EXPECT_EQ(problems, "");
+    EXPECT_EQ(table.size(), 28u);
+    for (const StandIn::CommandEntry& e : table) {
+        const auto fields = std::count(e.text.begin(), e.text.end(), '%') + 1;
+        const bool noHelp = e.id == 108 || e.id == 109;
+        const bool emptyHelp = e.id == 107 || e.id == 201 || e.id == 203 || e.id == 303 || e.id == 304;
+        EXPECT_EQ(fields, noHelp ? 3 : 4) << e.text;
+        if (emptyHelp) {
+            EXPECT_EQ(e.text.back(), '%') << e.text;
+        }
+    }
     plugin.Release();
 }
 
