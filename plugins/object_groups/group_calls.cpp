@@ -1,5 +1,6 @@
 // Exclusion and calls of a BASIC function for every object of a group, or every object.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "errors.h"
@@ -13,26 +14,31 @@ using namespace ObjectGroups;
 namespace {
 
 // The numbers are copied before the first call: the function may create, delete or move
-// objects, and every number of the copy is still passed.
-template <class Fill> std::vector<int32_t> Snapshot(Fill&& fill) {
-    std::vector<int32_t> numbers;
-    Guarded([&] { fill(numbers); });  // a list too large for memory calls nothing
+// objects, and every number of the copy is still passed. A list too large for memory
+// calls nothing.
+Registry::Snapshot GroupMembers(int32_t group) {
+    Registry::Snapshot numbers;
+    Guarded([&] {
+        auto members = std::make_shared<std::vector<int32_t>>();
+        registry.GroupMembersAscending(group, *members);
+        numbers = std::move(members);
+    });
     return numbers;
 }
-std::vector<int32_t> GroupMembers(int32_t group) {
-    return Snapshot([&](std::vector<int32_t>& out) { registry.GroupMembersAscending(group, out); });
-}
-std::vector<int32_t> AllObjects() {
-    return Snapshot([](std::vector<int32_t>& out) { registry.AllObjects(out); });
-}
-
-void Exclude(const std::vector<int32_t>& numbers, ExcludeFunction exclude) {
-    if (!exclude) return;
-    for (int32_t n : numbers) exclude(n);
+Registry::Snapshot AllObjects() {
+    Registry::Snapshot numbers;
+    Guarded([&] { numbers = registry.AllObjects(); });
+    return numbers;
 }
 
-void CallEach(uint32_t function, const std::vector<int32_t>& numbers) {
-    if (!numbers.empty()) CallForEachObject(function, numbers.data(), static_cast<uint32_t>(numbers.size()));
+void Exclude(const Registry::Snapshot& numbers, ExcludeFunction exclude) {
+    if (!numbers || !exclude) return;
+    for (int32_t n : *numbers) exclude(n);
+}
+
+void CallEach(uint32_t function, const Registry::Snapshot& numbers) {
+    if (numbers && !numbers->empty())
+        CallForEachObject(function, numbers->data(), static_cast<uint32_t>(numbers->size()));
 }
 
 // The BASIC function behind a pointer: 0 does nothing, anything else must be one that

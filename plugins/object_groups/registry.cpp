@@ -10,6 +10,34 @@ uint32_t LowBit(uint32_t i) { return i & (~i + 1); }
 
 } // namespace
 
+// ---- BlockPool ----
+
+void* BlockPool::Take() {
+    if (free_) {
+        void* block = free_;
+        free_ = *static_cast<void**>(block);
+        return block;
+    }
+    if (next_ == end_) {
+        // Chunks grow with the table, from a few hundred blocks to about a megabyte.
+        constexpr size_t align = 8;  // enough for the nodes' 32- and 64-bit fields
+        stride_ = (std::max(blockSize_, sizeof(void*)) + align - 1) / align * align;
+        const size_t blocks = std::min<size_t>(size_t(256) << std::min<size_t>(chunks_.size(), 6), 16384);
+        std::unique_ptr<unsigned char[]> chunk(new unsigned char[blocks * stride_]);
+        chunks_.push_back(std::move(chunk));
+        next_ = chunks_.back().get();
+        end_ = next_ + blocks * stride_;
+    }
+    void* block = next_;
+    next_ += stride_;
+    return block;
+}
+
+void BlockPool::Give(void* block) {
+    *static_cast<void**>(block) = free_;
+    free_ = block;
+}
+
 // ---- MemberList ----
 
 void MemberList::Reserve() {
@@ -85,7 +113,8 @@ int32_t MemberList::At(uint32_t position) const {
 
 // ---- Registry ----
 
-Registry::Registry() : objectCursor_(objects_.end()), pool_(HighestObjectNumber) {}
+Registry::Registry()
+    : objects_(Table::allocator_type(&nodes_)), objectCursor_(objects_.end()), pool_(HighestObjectNumber) {}
 
 Registry::Record* Registry::FindRecord(int32_t object) {
     auto it = objects_.find(object);
@@ -129,13 +158,18 @@ void Registry::LeaveGroup(Group& group, Record& record) {
     group.members.Remove(record.slot);
 }
 
-void Registry::DropLink(int32_t source, uint64_t serial, int32_t ObjectEntry::*count) {
+uint32_t Registry::NewSerial() {
+    if (++nextSerial_ == 0) ++nextSerial_;  // 0 is the serial of a link to an unregistered source
+    return nextSerial_;
+}
+
+void Registry::DropLink(int32_t source, uint32_t serial, int32_t ObjectEntry::*count) {
     if (source == 0) return;
     Record* s = FindRecord(source);
     if (s && s->serial == serial && s->entry.*count > 0) --(s->entry.*count);
 }
 
-void Registry::Link(Record& record, int32_t source, int32_t ObjectEntry::*link, uint64_t Record::*serial,
+void Registry::Link(Record& record, int32_t source, int32_t ObjectEntry::*link, uint32_t Record::*serial,
                     int32_t ObjectEntry::*count) {
     DropLink(record.entry.*link, record.*serial, count);
     record.entry.*link = source;
@@ -146,14 +180,28 @@ void Registry::Link(Record& record, int32_t source, int32_t ObjectEntry::*link, 
     }
 }
 
+void Registry::StepTable() {
+    if (!walkNumbers_) return;
+    objectCursor_ = walkIndex_ < walkNumbers_->size() ? objects_.find((*walkNumbers_)[walkIndex_]) : objects_.end();
+    walkNumbers_.reset();
+}
+
+void Registry::RewindObjectCursor() {
+    walkNumbers_.reset();
+    objectCursor_ = objects_.begin();
+}
+
 void Registry::Register(int32_t object) {
-    if (objects_.count(object)) return;
+    auto at = objects_.lower_bound(object);
+    if (at != objects_.end() && at->first == object) return;
+    StepTable();
     // Everything that needs memory comes first, so a failure leaves no half-made entry.
     Group& group = GroupFor(defaultGroup_);
     group.members.Reserve();
-    Record& record = objects_.emplace(object, Record{}).first->second;
+    Record& record = objects_.emplace_hint(at, object, Record{})->second;
+    allObjects_.reset();
     record.entry.group = defaultGroup_;
-    record.serial = nextSerial_++;
+    record.serial = NewSerial();
     record.slot = group.members.Append(object, &record.slot);
     pool_.TakeNumber(static_cast<uint32_t>(object));
 }
@@ -161,6 +209,7 @@ void Registry::Register(int32_t object) {
 void Registry::Unregister(int32_t object) {
     auto it = objects_.find(object);
     if (it != objects_.end()) {
+        StepTable();
         Record& record = it->second;
         DropLink(record.entry.cloneOf, record.cloneSerial, &ObjectEntry::cloneCount);
         DropLink(record.entry.instanceOf, record.instanceSerial, &ObjectEntry::instanceCount);
@@ -177,6 +226,7 @@ void Registry::Unregister(int32_t object) {
         LeaveGroup(*group, record);
         if (group->members.size() == 0) EraseGroup(groupNumber);
         objects_.erase(it);
+        allObjects_.reset();
     }
     pool_.ReleaseNumber(static_cast<uint32_t>(object));
 }
@@ -201,7 +251,7 @@ bool Registry::Place(int32_t object, int32_t group) {
     DropLink(record->entry.instanceOf, record->instanceSerial, &ObjectEntry::instanceCount);
     record->entry = ObjectEntry{};
     record->entry.group = group;
-    record->serial = nextSerial_++;  // its clones and instances no longer count for it
+    record->serial = NewSerial();  // its clones and instances no longer count for it
     record->cloneSerial = record->instanceSerial = 0;
     record->slot = target.members.Append(object, &record->slot);
     return true;
@@ -241,12 +291,24 @@ int32_t Registry::MemberCursor(int32_t group) const {
 
 int32_t Registry::FirstObject() {
     walkActive_ = true;
-    objectCursor_ = objects_.begin();
-    return objectCursor_ == objects_.end() ? 0 : objectCursor_->first;
+    RewindObjectCursor();
+    if (objectCursor_ == objects_.end()) return 0;
+    try {
+        walkNumbers_ = AllObjects();
+        walkIndex_ = 0;
+    } catch (...) {
+        // Without memory for the copy, the walk steps through the table.
+    }
+    return objectCursor_->first;
 }
 
 int32_t Registry::NextObject() {
     if (!walkActive_) return FirstObject();
+    if (walkNumbers_) {
+        const std::vector<int32_t>& numbers = *walkNumbers_;
+        if (walkIndex_ < numbers.size()) ++walkIndex_;  // at the end, it stays there
+        return walkIndex_ < numbers.size() ? numbers[walkIndex_] : 0;
+    }
     if (objectCursor_ == objects_.end()) return 0;
     ++objectCursor_;
     return objectCursor_ == objects_.end() ? 0 : objectCursor_->first;
@@ -261,10 +323,14 @@ void Registry::GroupMembersAscending(int32_t group, std::vector<int32_t>& out) c
     std::sort(out.begin(), out.end());
 }
 
-void Registry::AllObjects(std::vector<int32_t>& out) const {
-    out.clear();
-    out.reserve(objects_.size());
-    for (const auto& object : objects_) out.push_back(object.first);
+Registry::Snapshot Registry::AllObjects() const {
+    if (!allObjects_) {
+        auto numbers = std::make_shared<std::vector<int32_t>>();
+        numbers->reserve(objects_.size());
+        for (const auto& object : objects_) numbers->push_back(object.first);
+        allObjects_ = std::move(numbers);
+    }
+    return allObjects_;
 }
 
 } // namespace ObjectGroups

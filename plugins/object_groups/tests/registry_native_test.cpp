@@ -199,8 +199,8 @@ void Compare(Registry& r, Model& m, const std::vector<int32_t>& numbers, const s
         r.GroupMembersAscending(g, got);
         Expect(got == sorted, "sorted members of group " + std::to_string(g));
     }
-    std::vector<int32_t> all, expected;
-    r.AllObjects(all);
+    const std::vector<int32_t> all = *r.AllObjects();
+    std::vector<int32_t> expected;
     for (const auto& o : m.objects) expected.push_back(o.number);
     Expect(all == expected, "all objects");
     // Nothing else takes numbers here: a number is out of the pool exactly while registered.
@@ -335,6 +335,20 @@ TEST(Registry, NumbersLeaveAndReturnToThePool) {
     EXPECT_EQ(r.pool().TakeNumber(9), 9u);
     r.Unregister(9);
     EXPECT_TRUE(r.pool().IsFreeNumber(9));
+}
+
+// A pass keeps the copy it started with while its calls change the table.
+TEST(Registry, AllObjectsCopyStaysWhileTheTableChanges) {
+    Registry r;
+    for (int32_t n : {4, 2}) r.Register(n);
+    const Registry::Snapshot first = r.AllObjects();
+    EXPECT_EQ(r.AllObjects(), first) << "unchanged table, same copy";
+    r.Place(2, 5);
+    EXPECT_EQ(r.AllObjects(), first) << "moves do not change the numbers";
+    r.Register(3);
+    r.Unregister(4);
+    EXPECT_EQ(*first, (std::vector<int32_t>{2, 4}));
+    EXPECT_EQ(*r.AllObjects(), (std::vector<int32_t>{2, 3}));
 }
 
 // Long groups emptied from the front, the back and in random order, with walks between:
