@@ -41,9 +41,12 @@ void BlockPool::Give(void* block) {
 // ---- MemberList ----
 
 void MemberList::Reserve() {
+    if (slots_.size() < slots_.capacity()) return;
     // Growth by doubling: reserving one more at a time would copy the list on every append.
-    if (slots_.size() == slots_.capacity()) slots_.reserve(std::max<size_t>(8, slots_.capacity() * 2));
-    if (!tree_.empty() && tree_.size() == tree_.capacity()) tree_.reserve(tree_.capacity() * 2);
+    // The tree gets its room now, so that a removal, which may build it, needs no memory.
+    const size_t capacity = std::max<size_t>(8, slots_.capacity() * 2);
+    tree_.reserve(capacity + 1);
+    slots_.reserve(capacity);
 }
 
 uint32_t MemberList::Append(int32_t number, uint32_t* slotOwner) {

@@ -76,7 +76,7 @@ private:
 class MemberList {
 public:
     uint32_t size() const { return live_; }
-    // Makes room for one more member, so that Append cannot fail.
+    // Makes room for one more member, so that neither Append nor Remove can fail.
     void Reserve();
     // Appends after Reserve; the member's slot, which Remove and PositionOf take.
     uint32_t Append(int32_t number, uint32_t* slotOwner);
