@@ -100,7 +100,8 @@ INTERCEPTED void HostInstance(int object, int source) {
     sObject* link = from;
     for (auto it = instanceLinks.begin(); it != instanceLinks.end(); ++it)
         if (it->first == object) {
-            link = Find(it->second);
+            // A negative number: an address in the first page, which is never mapped.
+            link = it->second < 0 ? reinterpret_cast<sObject*>(uintptr_t(16)) : Find(it->second);
             instanceLinks.erase(it);
             break;
         }

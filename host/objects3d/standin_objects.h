@@ -72,7 +72,8 @@ STANDIN_OBJECTS_API void StandIn_FailNextCreation(int object);  // returns false
 STANDIN_OBJECTS_API void StandIn_FailNextClone(int object);     // CloneShared makes nothing
 STANDIN_OBJECTS_API void StandIn_FailNextDelete(int object);    // DeleteObject keeps the object, returns false
 STANDIN_OBJECTS_API void StandIn_HideRecord(int object, int hidden);  // GetObjectA returns null
-// The next Instance of `object` links its record to `linkTo`'s record (0: a null link).
+// The next Instance of `object` links its record to `linkTo`'s record (0: a null link; a
+// negative number: an unreadable address).
 STANDIN_OBJECTS_API void StandIn_LinkNextInstance(int object, int linkTo);
 // The command-level functions, which call the intercepted ones from inside the module.
 STANDIN_OBJECTS_API int MakeObject(int object);

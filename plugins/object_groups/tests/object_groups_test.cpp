@@ -243,6 +243,9 @@ TEST_F(ObjectGroups, HooksKeepTheRegistryInStep) {
         {"an instance whose record links nowhere is an instance of nothing",
          [] { MakeObject(1), StandIn_LinkNextInstance(4, 0); }, [] { return InstanceObject(4, 1), none; }, none, 2,
          {{4, true, 0, 0, 0, 0, 0}, {1, true, 0, 0, 0, 0, 0}}, StandIn_Instance, args(4, 1)},
+        {"an instance whose record links to unreadable memory is an instance of nothing",
+         [] { MakeObject(1), StandIn_LinkNextInstance(4, -1); }, [] { return InstanceObject(4, 1), none; }, none, 2,
+         {{4, true, 0, 0, 0, 0, 0}, {1, true, 0, 0, 0, 0, 0}}, StandIn_Instance, args(4, 1)},
         {"a delete the host reports as done", [] { MakeObject(1); }, [&] { return int(destroy(1)); }, 1, 0,
          {Missing(1)}, StandIn_DeleteObject, args(1)},
         {"a delete the host reports as failed (garbage above AL)", [] { MakeObject(1), StandIn_FailNextDelete(1); },
@@ -284,6 +287,35 @@ TEST_F(ObjectGroups, HooksKeepTheRegistryInStep) {
             EXPECT_STREQ(got.name, want.name);
         }
     }
+}
+
+// The four called functions are bound on first use from the module the core record names;
+// while they cannot be found, nothing is called through a null address.
+TEST_F(ObjectGroups, CalledFunctionsThatCannotBeFound) {
+    MakeObject(1);
+    for (void* module : {static_cast<void*>(nullptr), static_cast<void*>(GetModuleHandleA("kernel32.dll"))}) {
+        SCOPED_TRACE(module ? "another module" : "no module");
+        StandIn_Core()->objectModule = module;
+        (*this)("ExcludeAllObjectsOn");
+        (*this)("ExcludeObjectGroupOff", 0);
+        EXPECT_EQ(Describe(TakeExclusionLog()), "");
+        CloneObject(2, 1);  // made by CreateNewObject, so registered; not known to exist as a clone
+        EXPECT_EQ((*this)("GetObjectClone", 2), 0);
+        InstanceObject(3, 1);  // no record to read
+        EXPECT_EQ((*this)("GetObjectGroup", 3), 0);
+        EXPECT_EQ(StandIn::TakeRuntimeErrorText(), ObjectMissing(3));
+        (*this)("ReleaseReservedObject", 1);  // not known to exist: released
+        EXPECT_EQ((*this)("ObjectReserved", 1), 0);
+        DestroyObject(2);
+        DestroyObject(3);
+    }
+    // Found once the module is named again.
+    StandIn_Core()->objectModule = ObjectModule();
+    (*this)("ExcludeAllObjectsOn");
+    EXPECT_EQ(Describe(TakeExclusionLog()), "1 on, ");
+    CloneObject(2, 1);
+    EXPECT_EQ((*this)("GetObjectClone", 2), 1);
+    EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "");
 }
 
 TEST_F(ObjectGroups, ObjectsMadeBeforeInstallationStayUnknown) {
@@ -418,6 +450,11 @@ TEST_F(Installation, RemovalRestoresTheEntriesAndReleasesBrenvikUtil20) {
         MakeObject(2);
         DestroyObject(1);
         EXPECT_EQ(plugin("GetObjectCount"), 1) << "nothing intercepted after removal";
+        // BrenvikUtil_20 is gone, and with it the functions found in it.
+        plugin("CallFunctionForAllObjects", 0x1234);
+        EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "Runtime Error - Attempting to set call to unvalidated function address: 00001234");
+        reinterpret_cast<void (*)(const char*)>(plugin.Export("CallFunctionForAllObjectsNamed"))("Anything");
+        EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "Runtime Error - Attempting to call unknown function name: Anything");
         plugin.Release();
     }
     {
