@@ -148,3 +148,27 @@ PRINT "a second line"
 PRINT "AT in a print list:"; AT(30, 3); "here, at 30, 3"
 PRINT TO WINDOW
 PRINT "back in the window; the console's cursor is at "; GET CONSOLE X(); ", "; GET CONSOLE Y()
+REM ---- Object groups (BrenvikUtil_19), on the stand-in's 3D objects ----
+PRINT
+PRINT "== Object groups"
+MAKE OBJECT 1
+MAKE OBJECT 2
+SET DEFAULT OBJECT GROUP 5
+MAKE OBJECT 7
+MAKE OBJECT 3
+MAKE OBJECT 5
+SET DEFAULT OBJECT GROUP 0
+PRINT "objects:     "; OBJECT COUNT(); ", "; OBJECT GROUP COUNT(5); " of them in group 5"
+PLACE OBJECT IN GROUP 2, 5
+first = FIRST OBJECT IN GROUP(5)
+PRINT "group 5:     "; first; " "; NEXT OBJECT IN GROUP(5); " "; NEXT OBJECT IN GROUP(5); " "; NEXT OBJECT IN GROUP(5); " (then "; NEXT OBJECT IN GROUP(5); ")"
+CLONE OBJECT 10, 1
+INSTANCE OBJECT 11, 1
+INSTANCE OBJECT 12, 1
+PRINT "object 10:   clone of "; OBJECT CLONE OF(10); ", in group "; OBJECT GROUP(10)
+PRINT "object 1:    cloned "; OBJECT CLONED COUNT(1); " time, instanced "; OBJECT INSTANCED COUNT(1); " times"
+EXCLUDE OBJECT GROUP ON 5
+PRINT "excluded:    3: "; OBJECT EXCLUDED(3); "  7: "; OBJECT EXCLUDED(7); "  1: "; OBJECT EXCLUDED(1)
+PRINT "next free:   "; FIND FREE OBJECT()
+CALL FUNCTION FOR OBJECT GROUP 5, "RemoveObject"
+PRINT "RemoveObject for each of group 5: "; OBJECT COUNT(); " objects left, "; OBJECT GROUP COUNT(5); " in group 5"

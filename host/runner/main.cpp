@@ -25,6 +25,7 @@ using namespace Runner;
 
 namespace {
 
+constexpr char ObjectModuleName[] = "DBProBasic3DDebug.dll";
 constexpr char Usage[] = "usage: command_runner <script> <plugin.dll>... [--check-leaks]\n";
 
 // Ends the run: the message (if any) goes to stderr, the code becomes the exit code.
@@ -165,9 +166,19 @@ public:
             addCommands(dependency, path);
         }
         if (!missing.empty()) std::fprintf(stderr, "warning: %s: cannot load %s\n", file.c_str(), missing.c_str());
-        if (FARPROC receive = GetProcAddress(module, "?ReceiveCoreDataPtr@@YAXPAX@Z"))
-            reinterpret_cast<void (*)(void*)>(receive)(StandIn_Core());
         addCommands(module, file);
+    }
+
+    // A host module's own commands (the stand-in's, for scripts); it has no end-of-run hooks.
+    void addHostModule(HMODULE module, const std::string& file) { addCommands(module, file); }
+
+    // Starts the plug-ins once all are loaded, as the host does: a plug-in that loads
+    // another by its bare name at start then finds the copy the host loaded.
+    void start() {
+        for (HMODULE module : modules_)
+            if (FARPROC receive = GetProcAddress(module, "?ReceiveCoreDataPtr@@YAXPAX@Z"))
+                reinterpret_cast<void (*)(void*)>(receive)(StandIn_Core());
+        checkHostError();
     }
 
     // The stand-in vectors module, found beside the runner and loaded before the plug-ins,
@@ -372,13 +383,18 @@ int Run(const std::string& script, const std::vector<std::string>& plugins, bool
     int code = 0;
     const bool ownConsole = KeepOwnConsole();
     {
-        const DemoProgram program;
+        // The host's 3D objects module is there before any plug-in, named in the core record.
+        HMODULE objects = LoadLibraryA(ObjectModuleName);
+        StandIn_Core()->objectModule = objects;
+        const DemoProgram program(objects);
         Interpreter host;
         try {
             std::vector<std::string> lines;
             if (!ReadLines(script, lines)) throw Stop{2, "cannot read script " + script};
             host.addVectorsModule();
+            if (objects) host.addHostModule(objects, ObjectModuleName);
             for (const std::string& plugin : plugins) host.addPlugin(plugin);
+            host.start();
             host.compile(lines);
             host.run();
         } catch (const Stop& stop) {

@@ -36,6 +36,9 @@ const Library libraries[] = {
     {"BrenvikUtil_01.dll", "DBPro - Memory banks", "1.1.0.6", 53, {"?GetNumDependencies@@YAHXZ", "?GetDependencyID@@YAPBDH@Z"},
      {"DBProMemblocksDebug.dll"}},
     {"BrenvikUtil_11.dll", "DBPro - Console Window", "1.1.0.4", 27, {"?ReceiveCoreDataPtr@@YAXPAX@Z", "?PreDestructor@@YAXXZ"}},
+    {"BrenvikUtil_19.dll", "DBPro - Object Groups", "1.1.0.9", 28,
+     {"?ReceiveCoreDataPtr@@YAXPAX@Z", "?GetNumDependencies@@YAHXZ", "?GetDependencyID@@YAPBDH@Z", "?PreDestructor@@YAXXZ"},
+     {"DBProBasic3DDebug.dll", "BrenvikUtil_20.dll"}},
 };
 
 std::string VersionString(const std::string& file, const char* key) {
