@@ -17,7 +17,9 @@ void Place(uint32_t handle, UINT showCommand) {
     placement.length = sizeof placement;
     if (!GetWindowPlacement(window, &placement)) return;
     placement.showCmd = showCommand;
-    SetWindowPlacement(window, &placement);
+    // Wine refuses placement records for windows of other processes; showing the window
+    // in the new state keeps the restored rectangle as well.
+    if (!SetWindowPlacement(window, &placement)) ShowWindow(window, showCommand);
 }
 static_assert(sizeof(WINDOWPLACEMENT) == 44, "the placement record");
 
