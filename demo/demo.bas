@@ -69,3 +69,19 @@ POP DIR
 PRINT "popped:      stack "; DIR STACK SIZE()
 stamp$ = TIMESTAMP$()
 PRINT "timestamp:   "; FAST LEN(stamp$); " digits"
+
+REM ---- Window access (BrenvikUtil_13), on the stand-in host's window ----
+PRINT
+PRINT "== Window access"
+PRINT "display:     "; DISPLAY WIDTH(); " x "; DISPLAY HEIGHT(); ", "; DISPLAY DEPTH(); " bits"
+PRINT "client area: "; GET WINDOW CLIENT WIDTH(); " x "; GET WINDOW CLIENT HEIGHT()
+SET WINDOW CLIENT SIZE 800, 600
+PRINT "resized:     "; GET WINDOW CLIENT WIDTH(); " x "; GET WINDOW CLIENT HEIGHT()
+PRINT "full screen: "; IS FULLSCREEN(); ", screen mode "; SCREEN MODE(); ", exclusive "; IS EXCLUSIVE()
+host = GET DBPRO WINDOW()
+found = FIRST WINDOW("stand-in host", 3)
+PRINT "found:       "; found; " (GET DBPRO WINDOW: "; host; ")"
+PRINT "its class:   "; WINDOW CLASS(found)
+PERFORM CHECKLIST FOR MONITORS
+PRINT "monitors:    "; CHECKLIST QUANTITY()
+PRINT "  1: "; CHECKLIST STRING$(1); " at "; CHECKLIST VALUE A(1); ", "; CHECKLIST VALUE B(1); " size "; CHECKLIST VALUE C(1); " x "; CHECKLIST VALUE D(1)

@@ -22,6 +22,7 @@ const Library libraries[] = {
     {"BrenvikUtil_16.dll", "DBPro - Strings", "1.1.0.9"},
     {"BrenvikUtil_20.dll", "DBPro - Function Pointers", "1.1.0.12"},
     {"BrenvikUtil_22.dll", "DBPro - File I/O", "1.1.0.15"},
+    {"BrenvikUtil_13.dll", "DBPro - Window Access", "1.1.0.9"},
 };
 
 std::string VersionString(const std::string& file, const char* key) {
