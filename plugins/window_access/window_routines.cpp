@@ -14,7 +14,10 @@ namespace {
 // The client rectangle, or for the desktop the work area that the taskbar leaves free.
 // Asking first and testing after keeps the common case to one window-manager call.
 bool ClientRect(HWND window, RECT& r) {
-    if (window && window == GetDesktopWindow()) return SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0) != 0;
+    // The desktop window of the host's thread does not change; asking for it on every
+    // call would cost as much as the query itself.
+    static const HWND desktop = GetDesktopWindow();
+    if (window && window == desktop) return SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0) != 0;
     return GetClientRect(window, &r) != 0;
 }
 
