@@ -28,9 +28,12 @@ static_assert(sizeof(WINDOWPLACEMENT) == 44, "the placement record");
 extern "C" {
 
 // Always a string, empty for a handle that is not a window.
+// Wine's GetWindowTextA answers a handle that is not a window with whatever its scratch
+// buffer held, so the handle is tested first.
 char* WindowTitle(char* old, uint32_t handle) {
     FreeHostString(old);
-    return MakeHostString(WindowText::Title(Window::FromDword(handle)));
+    const HWND window = Window::FromDword(handle);
+    return MakeHostString(IsWindow(window) ? WindowText::Title(window) : "");
 }
 
 char* WindowClass(char* old, uint32_t handle) {

@@ -5,8 +5,8 @@
 
 namespace WindowText {
 
-// The window's title, "" for a handle that is not a window (or when no room can be had).
-// Valid until the next read.
+// The window's title ("" when no room can be had), valid until the next read. Only for
+// windows: a walk drops those that closed meanwhile, whatever their title read as.
 const char* Title(HWND window);
 // The window's class name (at most 1024 bytes), "" for a handle that is not a window.
 const char* ClassName(HWND window);

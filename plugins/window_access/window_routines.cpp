@@ -28,37 +28,25 @@ bool WindowRect(HWND window, RECT& r) { return GetWindowRect(window, &r) != 0; }
 int Span(LONG low, LONG high) { return static_cast<int>(static_cast<uint32_t>(high) - static_cast<uint32_t>(low)); }
 int Add(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 
+int Width(const RECT& r) { return Span(r.left, r.right); }
+int Height(const RECT& r) { return Span(r.top, r.bottom); }
+int LeftEdge(const RECT& r) { return r.left; }
+int TopEdge(const RECT& r) { return r.top; }
+
+// One measure of one of the window's rectangles; 0 when there is no such window.
+int Measure(bool (*rectangle)(HWND, RECT&), HWND window, int (*measure)(const RECT&)) {
+    RECT r;
+    return rectangle(window, r) ? measure(r) : 0;
+}
+
 } // namespace
 
-int ClientWidth(HWND window) {
-    RECT r;
-    return ClientRect(window, r) ? Span(r.left, r.right) : 0;
-}
-
-int ClientHeight(HWND window) {
-    RECT r;
-    return ClientRect(window, r) ? Span(r.top, r.bottom) : 0;
-}
-
-int OuterWidth(HWND window) {
-    RECT r;
-    return WindowRect(window, r) ? Span(r.left, r.right) : 0;
-}
-
-int OuterHeight(HWND window) {
-    RECT r;
-    return WindowRect(window, r) ? Span(r.top, r.bottom) : 0;
-}
-
-int Left(HWND window) {
-    RECT r;
-    return WindowRect(window, r) ? r.left : 0;
-}
-
-int Top(HWND window) {
-    RECT r;
-    return WindowRect(window, r) ? r.top : 0;
-}
+int ClientWidth(HWND window) { return Measure(ClientRect, window, Width); }
+int ClientHeight(HWND window) { return Measure(ClientRect, window, Height); }
+int OuterWidth(HWND window) { return Measure(WindowRect, window, Width); }
+int OuterHeight(HWND window) { return Measure(WindowRect, window, Height); }
+int Left(HWND window) { return Measure(WindowRect, window, LeftEdge); }
+int Top(HWND window) { return Measure(WindowRect, window, TopEdge); }
 
 void SetClientSize(HWND window, int width, int height) {
     RECT client, outer;

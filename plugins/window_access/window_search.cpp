@@ -87,6 +87,15 @@ uint32_t Search(Filter filter, const char* text, uint32_t mode) {
     return SetSearch(text, mode) ? TakeSnapshot(filter) : 0;
 }
 
+// A mode out of range is refused before the search or the snapshot changes.
+uint32_t SearchInMode(Filter filter, const char* text, uint32_t mode, const char* modeMessage) {
+    if (mode > LastMode) {
+        ReportError(modeMessage, static_cast<int>(LastMode));
+        return 0;
+    }
+    return Search(filter, text, mode);
+}
+
 } // namespace
 
 extern "C" {
@@ -96,21 +105,13 @@ uint32_t FirstWindow() { return TakeSnapshot(Filter::Every); }
 uint32_t FirstWindowTitle(const char* title) { return Search(Filter::Title, title, 0); }
 
 uint32_t FirstWindowTitleMode(const char* title, uint32_t mode) {
-    if (mode > LastMode) {
-        ReportError("Window title search mode must be from 0 to %d", static_cast<int>(LastMode));
-        return 0;
-    }
-    return Search(Filter::Title, title, mode);
+    return SearchInMode(Filter::Title, title, mode, "Window title search mode must be from 0 to %d");
 }
 
 uint32_t FirstWindowClass(const char* className) { return Search(Filter::Class, className, 0); }
 
 uint32_t FirstWindowClassMode(const char* className, uint32_t mode) {
-    if (mode > LastMode) {
-        ReportError("Window class search mode must be from 0 to %d", static_cast<int>(LastMode));
-        return 0;
-    }
-    return Search(Filter::Class, className, mode);
+    return SearchInMode(Filter::Class, className, mode, "Window class search mode must be from 0 to %d");
 }
 
 uint32_t NextWindow() { return Next(); }
