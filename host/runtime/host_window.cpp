@@ -43,7 +43,8 @@ HWND__* MakeHostWindow() {
         c.lpfnWndProc = HostWindowProcedure;
         c.hInstance = GetModuleHandleA(nullptr);
         c.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        c.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+        // Grey, so that a screenshot shows where the host window is.
+        c.hbrBackground = static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH));
         c.lpszClassName = HostWindowClass;
         atom = RegisterClassA(&c);
     }

@@ -16,6 +16,9 @@ void Place(uint32_t handle, UINT showCommand) {
     WINDOWPLACEMENT placement{};
     placement.length = sizeof placement;
     if (!GetWindowPlacement(window, &placement)) return;
+    // Wine leaves "restore to maximised" set after a maximised window was restored; written
+    // back, it would make the next restore from a minimise maximise the window instead.
+    if (!IsIconic(window) && !IsZoomed(window)) placement.flags &= ~WPF_RESTORETOMAXIMIZED;
     placement.showCmd = showCommand;
     // Wine refuses placement records for windows of other processes; showing the window
     // in the new state keeps the restored rectangle as well.

@@ -141,6 +141,25 @@ TEST_F(WindowAccess, HostWindowSizesWhateverTheFrame) {
         EXPECT_EQ(Above(host), front.window());
         EXPECT_EQ(GetForegroundWindow(), front.window());
     }
+    // Sizes BASIC can pass but no window can have: the window manager clamps them.
+    x.SetWindowClientSize(0x7FFFFFFF, -5);
+    x.SetWindowClientSizeOther(hostHandle(), -0x7FFFFFFF - 1, 0x7FFFFFFF);
+    x.SetWindowSizeOther(hostHandle(), -1, -1);
+    StandIn::PumpMessages();
+    EXPECT_TRUE(IsWindow(host));
+    EXPECT_GE(x.GetWindowWidth(), 0);
+}
+
+// Without a display there is no taskbar: a refused request without a foreground window
+// joins no thread and asks once more.
+TEST_F(WindowAccess, GrabFocusWithoutATaskbar) {
+    if (FindWindowA("Shell_TrayWnd", nullptr)) GTEST_SKIP() << "this desktop has a taskbar";
+    Fake::Control().noForeground = true;
+    Fake::Control().refuseForeground = 1;
+    x.GrabFocus();
+    EXPECT_EQ(Fake::Recorded().setForeground, std::vector<HWND>({host, host}));
+    EXPECT_TRUE(Fake::Recorded().attaches.empty());
+    EXPECT_EQ(GetTopWindow(nullptr), host);
 }
 
 // A handle that is not a window, as the host's window or as an argument: every query
@@ -326,6 +345,24 @@ TEST_F(WindowAccess, StateOfTheHostWindow) {
         EXPECT_EQ(x.IsMinimisedWindow(hostHandle()), c.minimised);
         EXPECT_EQ(x.IsMaximisedWindow(hostHandle()), c.maximised);
     }
+}
+
+// This program's window goes through the placement record itself.
+TEST_F(WindowAccess, PlacementOfTheHostWindow) {
+    const RECT normal = WindowRectOf(host);
+    const uint32_t h = hostHandle();
+    x.MaximiseWindow(h);
+    EXPECT_EQ(x.IsMaximised(), 1u);
+    EXPECT_FALSE(WindowRectOf(host) == normal);
+    x.RestoreWindow(h);
+    EXPECT_EQ(x.IsMaximised(), 0u);
+    EXPECT_TRUE(WindowRectOf(host) == normal) << Text(WindowRectOf(host));
+    x.MinimiseWindow(h);
+    EXPECT_EQ(x.IsMinimised(), 1u);
+    EXPECT_EQ(x.WindowPositionX(), -32000);
+    x.RestoreWindow(h);
+    EXPECT_EQ(x.IsMinimised(), 0u);
+    EXPECT_TRUE(WindowRectOf(host) == normal) << Text(WindowRectOf(host));
 }
 
 TEST_F(WindowAccess, PlacementOfAnotherProgramsWindow) {
