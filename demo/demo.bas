@@ -172,3 +172,18 @@ PRINT "excluded:    3: "; OBJECT EXCLUDED(3); "  7: "; OBJECT EXCLUDED(7); "  1:
 PRINT "next free:   "; FIND FREE OBJECT()
 CALL FUNCTION FOR OBJECT GROUP 5, "RemoveObject"
 PRINT "RemoveObject for each of group 5: "; OBJECT COUNT(); " objects left, "; OBJECT GROUP COUNT(5); " in group 5"
+REM ---- Window access (BrenvikUtil_13), on the stand-in host's window ----
+PRINT
+PRINT "== Window access"
+PRINT "display:     "; DISPLAY WIDTH(); " x "; DISPLAY HEIGHT(); ", "; DISPLAY DEPTH(); " bits"
+PRINT "client area: "; GET WINDOW CLIENT WIDTH(); " x "; GET WINDOW CLIENT HEIGHT()
+SET WINDOW CLIENT SIZE 800, 600
+PRINT "resized:     "; GET WINDOW CLIENT WIDTH(); " x "; GET WINDOW CLIENT HEIGHT()
+PRINT "full screen: "; IS FULLSCREEN(); ", screen mode "; SCREEN MODE(); ", exclusive "; IS EXCLUSIVE()
+host = GET DBPRO WINDOW()
+found = FIRST WINDOW("stand-in host", 3)
+PRINT "found:       "; found; " (GET DBPRO WINDOW: "; host; ")"
+PRINT "its class:   "; WINDOW CLASS(found)
+PERFORM CHECKLIST FOR MONITORS
+PRINT "monitors:    "; CHECKLIST QUANTITY()
+PRINT "  1: "; CHECKLIST STRING$(1); " at "; CHECKLIST VALUE A(1); ", "; CHECKLIST VALUE B(1); " size "; CHECKLIST VALUE C(1); " x "; CHECKLIST VALUE D(1)

@@ -212,6 +212,18 @@ public:
         if (!problems.empty()) std::fprintf(stderr, "warning: %s: command table: %s\n", file.c_str(), problems.c_str());
     }
 
+    // Commands of the host itself, beside those of the plug-ins.
+    void addBuiltins(const std::vector<StandIn::BuiltinCommand>& builtins) {
+        for (const StandIn::BuiltinCommand& builtin : builtins) {
+            Form form;
+            std::string why;
+            if (!StandIn::ParseCommandEntry(builtin.entry, form.entry, why)) throw Stop{2, "built-in: " + why};
+            form.address = builtin.function;
+            (form.entry.isFunction ? functions_ : commands_)[form.entry.name].push_back(form);
+            (form.entry.isFunction ? names_.functions : names_.commands).insert(form.entry.name);
+        }
+    }
+
     // Parses every line and chooses every call's form before anything runs.
     void compile(const std::vector<std::string>& lines) {
         for (size_t i = 0; i < lines.size(); ++i) {
@@ -391,6 +403,9 @@ int Run(const std::string& script, const std::vector<std::string>& plugins, bool
         try {
             std::vector<std::string> lines;
             if (!ReadLines(script, lines)) throw Stop{2, "cannot read script " + script};
+            // The host's window, there before any plug-in is loaded, as in a compiled program.
+            StandIn::MakeHostWindow();
+            host.addBuiltins(StandIn::ChecklistCommands());
             host.addVectorsModule();
             if (objects) host.addHostModule(objects, ObjectModuleName);
             for (const std::string& plugin : plugins) host.addPlugin(plugin);
@@ -406,6 +421,8 @@ int Run(const std::string& script, const std::vector<std::string>& plugins, bool
         }
     }  // the variables' strings are freed here
     if (!ownConsole) ShowConsoleLines();
+    StandIn::ClearChecklist();
+    StandIn::DestroyHostWindow();
     std::fflush(stdout);
     if (checkLeaks) {
         const int live = StandIn_LiveStrings(), badFrees = StandIn_BadFrees();

@@ -112,6 +112,8 @@ void Pack::CallEveryEntry(HMODULE module, const std::vector<StandIn::CommandEntr
             EXPECT_TRUE(StandIn_IsLiveString(s)) << "a string result must be a new host string";
             if (StandIn_IsLiveString(s)) StandIn_Core()->createDeleteString(&s, 0);
         }
+        // The host owns what a plug-in leaves in its checklist, and empties it before the next.
+        StandIn::ClearChecklist();
         EXPECT_EQ(StandIn_LiveStrings(), live) << "host strings leaked (or the old result was kept)";
         EXPECT_EQ(StandIn_BadFrees(), badFrees) << "a string was freed that was not a live host string";
         StandIn_ClearError();

@@ -39,6 +39,8 @@ const Library libraries[] = {
     {"BrenvikUtil_19.dll", "DBPro - Object Groups", "1.1.0.9", 28,
      {"?ReceiveCoreDataPtr@@YAXPAX@Z", "?GetNumDependencies@@YAHXZ", "?GetDependencyID@@YAPBDH@Z", "?PreDestructor@@YAXXZ"},
      {"DBProBasic3DDebug.dll", "BrenvikUtil_20.dll"}},
+    {"BrenvikUtil_13.dll", "DBPro - Window Access", "1.1.0.9", 50, {"?GetNumDependencies@@YAHXZ", "?GetDependencyID@@YAPBDH@Z"},
+     {"DBProSetupDebug.dll"}},
 };
 
 std::string VersionString(const std::string& file, const char* key) {
