@@ -11,6 +11,10 @@ const char* HostErrorText(int number) {
     case 1: return "Command failed";
     case 110: return "Position must be 1 or more";
     case 112: return "Size must not be negative";
+    // The host's image and camera errors.
+    case 501: return "Image number is illegal";
+    case 502: return "Image does not exist";
+    case 7203: return "Camera does not exist";
     // The stand-in memblock module's errors (host/memblocks).
     case 5101: return "Memblock number is illegal";
     case 5102: return "Memblock already exists";
