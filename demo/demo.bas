@@ -187,3 +187,15 @@ PRINT "its class:   "; WINDOW CLASS(found)
 PERFORM CHECKLIST FOR MONITORS
 PRINT "monitors:    "; CHECKLIST QUANTITY()
 PRINT "  1: "; CHECKLIST STRING$(1); " at "; CHECKLIST VALUE A(1); ", "; CHECKLIST VALUE B(1); " size "; CHECKLIST VALUE C(1); " x "; CHECKLIST VALUE D(1)
+REM ---- Image draw targets (BrenvikUtil_33), on the stand-in's device, images and cameras ----
+PRINT
+PRINT "== Image draw targets"
+MAKE IMAGE 1, 256, 128
+PRINT "image 1:     render target "; IMAGE ALLOWS RENDER(1)
+DRAW TO IMAGE 1
+PRINT "drawing to:  type "; DRAW TARGET TYPE(); ", number "; DRAW TARGET(); ", "; DRAW TARGET WIDTH(); " x "; DRAW TARGET HEIGHT()
+SET CAMERA TO IMAGE 2, 1
+DRAW TO CAMERA 2
+PRINT "camera 2:    type "; DRAW TARGET TYPE(); ", number "; DRAW TARGET(); ", renders into image "; CAMERA IMAGE(2)
+DRAW TO BITMAP 0
+PRINT "bitmap 0:    type "; DRAW TARGET TYPE(); ", "; DRAW TARGET WIDTH(); " x "; DRAW TARGET HEIGHT()

@@ -26,6 +26,7 @@ using namespace Runner;
 namespace {
 
 constexpr char ObjectModuleName[] = "DBProBasic3DDebug.dll";
+constexpr char CameraModuleName[] = "DBProCameraDebug.dll";
 constexpr char Usage[] = "usage: command_runner <script> <plugin.dll>... [--check-leaks]\n";
 
 // Ends the run: the message (if any) goes to stderr, the code becomes the exit code.
@@ -398,6 +399,16 @@ int Run(const std::string& script, const std::vector<std::string>& plugins, bool
         // The host's 3D objects module is there before any plug-in, named in the core record.
         HMODULE objects = LoadLibraryA(ObjectModuleName);
         StandIn_Core()->objectModule = objects;
+        // So are its display set-up, image, bitmap and camera modules, and 2D drawing goes
+        // to bitmap 0.
+        LoadLibraryA("DBProSetupDebug.dll");
+        StandIn_Core()->imageModule = LoadLibraryA("DBProImageDebug.dll");
+        HMODULE bitmaps = LoadLibraryA("DBProBitmapDebug.dll");
+        StandIn_Core()->bitmapModule = bitmaps;
+        if (FARPROC setCurrentBitmap = bitmaps ? GetProcAddress(bitmaps, "?SetCurrentBitmap@@YAXH@Z") : nullptr)
+            reinterpret_cast<void (*)(int)>(setCurrentBitmap)(0);
+        HMODULE cameras = LoadLibraryA(CameraModuleName);
+        StandIn_Core()->cameraModule = cameras;
         const DemoProgram program(objects);
         Interpreter host;
         try {
@@ -408,6 +419,7 @@ int Run(const std::string& script, const std::vector<std::string>& plugins, bool
             host.addBuiltins(StandIn::ChecklistCommands());
             host.addVectorsModule();
             if (objects) host.addHostModule(objects, ObjectModuleName);
+            if (cameras) host.addHostModule(cameras, CameraModuleName);
             for (const std::string& plugin : plugins) host.addPlugin(plugin);
             host.start();
             host.compile(lines);

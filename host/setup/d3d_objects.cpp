@@ -255,15 +255,19 @@ const char* MethodName(D3DMethod method) {
     return names[static_cast<int>(method)];
 }
 
-D3DState& State() {
-    static D3DState state = [] {
-        D3DState first;
-        first.renderTarget = &BackBuffer();
-        first.depthStencil = &DepthStencil();
-        return first;
-    }();
-    return state;
-}
+namespace Objects {
+// The module holds one reference on each: the device is its own, the swap chain the device's.
+D3DObject device{&deviceTable, "device", 1, 1, 1};
+D3DObject swapChain{&swapChainTable, "swap chain", 2, 1, 1};
+SurfaceObject backBuffer = MakeSurface(3, 640, 480, D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET);
+SurfaceObject depthStencil = MakeSurface(4, 640, 480, D3DFMT_D24S8, D3DUSAGE_DEPTHSTENCIL);
+D3DState state = [] {
+    D3DState first;
+    first.renderTarget = &backBuffer;
+    first.depthStencil = &depthStencil;
+    return first;
+}();
+} // namespace Objects
 
 std::string Name(const D3DObject& object) { return std::string(object.kind) + " " + std::to_string(object.id); }
 
@@ -272,28 +276,6 @@ std::string NameOf(const void* object) {
     for (const D3DObject* o : AllObjects())
         if (o == object) return Name(*o);
     return "unknown object";
-}
-
-// The module holds one reference on each: the device is its own, the swap chain the device's.
-D3DObject& Device() {
-    static D3DObject device{&deviceTable, "device", 1, 1, 1};
-    return device;
-}
-
-D3DObject& SwapChain() {
-    static D3DObject chain{&swapChainTable, "swap chain", 2, 1, 1};
-    return chain;
-}
-
-// What the host draws into when it draws to bitmap 0.
-SurfaceObject& BackBuffer() {
-    static SurfaceObject surface = MakeSurface(3, 640, 480, D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET);
-    return surface;
-}
-
-SurfaceObject& DepthStencil() {
-    static SurfaceObject surface = MakeSurface(4, 640, 480, D3DFMT_D24S8, D3DUSAGE_DEPTHSTENCIL);
-    return surface;
 }
 
 TextureObject& MakeTexture(UINT width, UINT height, int format, DWORD usage) {

@@ -66,7 +66,15 @@ struct D3DState {
     std::vector<std::unique_ptr<TextureObject>> textures;
     int nextId = 5;  // after the device, the swap chain and the device's two surfaces
 };
-D3DState& State();
+
+// The objects that are always there, and the state. Plain globals: the calls timed
+// against the plug-ins should cost what a host's trivial getters cost.
+namespace Objects {
+extern D3DObject device, swapChain;
+extern SurfaceObject backBuffer, depthStencil;  // what the host draws into for bitmap 0; the device's own
+extern D3DState state;
+} // namespace Objects
+inline D3DState& State() { return Objects::state; }
 
 // Counts the call and, while logging, writes the log line that `line()` makes; with the
 // log off nothing is formatted, so timed runs measure the calls and not the strings.
@@ -78,10 +86,10 @@ std::string Name(const D3DObject& object);
 // "null", or the name of a known object ("surface 7"), or "unknown object".
 std::string NameOf(const void* object);
 
-D3DObject& Device();
-D3DObject& SwapChain();
-SurfaceObject& BackBuffer();
-SurfaceObject& DepthStencil();
+inline D3DObject& Device() { return Objects::device; }
+inline D3DObject& SwapChain() { return Objects::swapChain; }
+inline SurfaceObject& BackBuffer() { return Objects::backBuffer; }
+inline SurfaceObject& DepthStencil() { return Objects::depthStencil; }
 TextureObject& MakeTexture(UINT width, UINT height, int format, DWORD usage);
 // Every object there is, fixed ones first, textures each followed by its surface.
 std::vector<D3DObject*> AllObjects();

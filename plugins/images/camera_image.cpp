@@ -28,10 +28,10 @@ int32_t ImageOfCamera(const Host::CoreData* core, int32_t camera) {
 
 extern "C" {
 
-int32_t CameraImageX(int32_t camera) { return ImageOfCamera(GetCoreData(), camera); }
+int32_t CameraImageX(int32_t camera) { return ImageOfCamera(Core(), camera); }
 
 int32_t CameraImage() {
-    const Host::CoreData* core = GetCoreData();
+    const Host::CoreData* core = Core();
     return ImageOfCamera(core, core ? core->currentCamera : 0);
 }
 

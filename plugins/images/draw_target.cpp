@@ -40,7 +40,7 @@ void GiveBackSurface() {
     if (!heldSurface) return;
     IDirect3DSurface9* surface = heldSurface;
     heldSurface = nullptr;
-    Host::CoreData* core = GetCoreData();
+    Host::CoreData* core = Core();
     if (core && core->drawingSurface == surface) core->drawingSurface = nullptr;
     surface->Release();
 }
@@ -60,7 +60,7 @@ void ReplaceSetCurrentBitmap(int n) {
 void Install() {
     bool failed = Intercept::Begin() != 0;
     failed |= Intercept::EnlistThread(GetCurrentThread()) != 0;
-    const Host::CoreData* core = GetCoreData();
+    const Host::CoreData* core = Core();
     const bool haveBitmaps = core && core->bitmapModule;
     if (haveBitmaps) {
         hostSetCurrentBitmap =
@@ -95,7 +95,7 @@ void Remove() {
 
 void SetImageTarget(int32_t image) {
     if (image < 1) return SetHostErrorCode(501);
-    Host::CoreData* core = GetCoreData();
+    Host::CoreData* core = Core();
     if (!core) throw HostFailure{};
     // Nothing changes until the image is known to be one to draw into.
     IDirect3DTexture9* texture = ImageTexture(image);
@@ -136,7 +136,7 @@ void SetImageTarget(int32_t image) {
 }
 
 bool DrawingSurfaceDesc(D3DSURFACE_DESC& desc) {
-    const Host::CoreData* core = GetCoreData();
+    const Host::CoreData* core = Core();
     return core && core->drawingSurface && SUCCEEDED(core->drawingSurface->GetDesc(&desc));
 }
 

@@ -14,7 +14,7 @@ BoundFunction<void*(int)> getInternalData(cameraModule, "?GetInternalData@@YAPAX
 // can be found, then kept.
 template <class F> F FromCoreModule(F& slot, void* Host::CoreData::*module, const char* name) {
     if (!slot) {
-        const Host::CoreData* core = GetCoreData();
+        const Host::CoreData* core = Core();
         if (core && core->*module)
             slot = reinterpret_cast<F>(GetProcAddress(static_cast<HMODULE>(core->*module), name));
     }

@@ -7,7 +7,17 @@
 
 #include <cstdint>
 
+#include "host_link.h"
+
 namespace Images {
+
+// The core record. The frame fetches it once it is there; the copy kept here spares the
+// per-frame commands a call.
+inline Host::CoreData* Core() {
+    static Host::CoreData* core = nullptr;
+    if (!core) core = GetCoreData();
+    return core;
+}
 
 // The image module's functions, found through the core record's module handle. A host
 // without that module, or a module without the function, has no such image: null.

@@ -41,6 +41,9 @@ const Library libraries[] = {
      {"DBProBasic3DDebug.dll", "BrenvikUtil_20.dll"}},
     {"BrenvikUtil_13.dll", "DBPro - Window Access", "1.1.0.9", 50, {"?GetNumDependencies@@YAHXZ", "?GetDependencyID@@YAPBDH@Z"},
      {"DBProSetupDebug.dll"}},
+    {"BrenvikUtil_33.dll", "DBPro - Image enhancements", "1.1.0.2", 13,
+     {"?ReceiveCoreDataPtr@@YAXPAX@Z", "?GetNumDependencies@@YAHXZ", "?GetDependencyID@@YAPBDH@Z", "?PreDestructor@@YAXXZ"},
+     {"DBProBitmapDebug.dll", "DBProSetupDebug.dll"}},
 };
 
 std::string VersionString(const std::string& file, const char* key) {
