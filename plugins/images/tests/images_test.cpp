@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -426,6 +427,29 @@ TEST_F(Images, DrawTargetSizeWithoutADrawingSurfaceIsZero) {
     EXPECT_EQ(StandIn_ErrorCode(), 0);
 }
 
+// The stand-in's methods that no plug-in may call end the program, naming the slot.
+TEST_F(Images, StandInTrapsNameTheMethodCalled) {
+    const struct {
+        const char* object;
+        int slot;
+        const char* says;
+    } rows[] = {
+        {"texture", 19, "unexpected call of IDirect3DTexture9 method 19"},  // LockRect
+        {"surface", 13, "unexpected call of IDirect3DSurface9 method 13"},  // LockRect
+        {"device", 36, "unexpected call of IDirect3DDevice9 method 36"},    // GetRenderTarget
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.object);
+        std::string output;
+        EXPECT_EQ(StandIn::RunProgram("\"" + StandIn::ThisProgram() + "\" --call-trap " + r.object + " " +
+                                          std::to_string(r.slot),
+                                      output),
+                  70);
+        EXPECT_NE(output.find(r.says), std::string::npos) << output;
+        EXPECT_EQ(output.find("returned"), std::string::npos) << output;
+    }
+}
+
 // ---- images to draw into ----
 
 TEST_F(Images, MakeImageWithEachRenderTargetFormat) {
@@ -459,39 +483,42 @@ TEST_F(Images, MakeImageWithEachRenderTargetFormat) {
 }
 
 TEST_F(Images, MakeImageRefusals) {
+    enum Fault { None, NoTextureMade, NoDevice };
     struct Row {
         const char* what;
         const char* command;
         int32_t image, format;
-        bool moduleFails;
+        Fault fault;
         int code;
         std::string text;
         bool reachesModule;
     };
     const Row rows[] = {
-        {"format 20 (R8G8B8)", "MakeImage4", 1, 20, false, 1, InvalidFormat, false},
-        {"format 0", "MakeImage4", 1, 0, false, 1, InvalidFormat, false},
-        {"format 50 (L8)", "MakeImage4", 1, 50, false, 1, InvalidFormat, false},
-        {"format 52", "MakeImage4", 1, 52, false, 1, InvalidFormat, false},
-        {"format -1", "MakeImage4", 1, -1, false, 1, InvalidFormat, false},
-        {"format 1000", "MakeImage4", 1, 1000, false, 1, InvalidFormat, false},
-        {"image 0 with a format", "MakeImage4", 0, 21, false, 501, NoImageNumber, false},
-        {"image -3 with a bad format", "MakeImage4", -3, 20, false, 501, NoImageNumber, false},
-        {"image 0", "MakeImage3", 0, 0, false, 501, NoImageNumber, false},
-        {"no texture made, with a format", "MakeImage4", 1, 21, true, 502, NoImage, true},
-        {"no texture made", "MakeImage3", 1, 0, true, 502, NoImage, true},
+        {"format 20 (R8G8B8)", "MakeImage4", 1, 20, None, 1, InvalidFormat, false},
+        {"format 0", "MakeImage4", 1, 0, None, 1, InvalidFormat, false},
+        {"format 50 (L8)", "MakeImage4", 1, 50, None, 1, InvalidFormat, false},
+        {"format 52", "MakeImage4", 1, 52, None, 1, InvalidFormat, false},
+        {"format -1", "MakeImage4", 1, -1, None, 1, InvalidFormat, false},
+        {"format 1000", "MakeImage4", 1, 1000, None, 1, InvalidFormat, false},
+        {"image 0 with a format", "MakeImage4", 0, 21, None, 501, NoImageNumber, false},
+        {"image -3 with a bad format", "MakeImage4", -3, 20, None, 501, NoImageNumber, false},
+        {"image 0", "MakeImage3", 0, 0, None, 501, NoImageNumber, false},
+        {"no texture made, with a format", "MakeImage4", 1, 21, NoTextureMade, 502, NoImage, true},
+        {"no texture made", "MakeImage3", 1, 0, NoTextureMade, 502, NoImage, true},
+        {"no device to clear it with", "MakeImage3", 1, 0, NoDevice, 1, UnknownException, true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         Restart();
-        if (r.moduleFails) StandIn_FailNextMake();
+        if (r.fault == NoTextureMade) StandIn_FailNextMake();
+        if (r.fault == NoDevice) StandIn_SetDevicePresent(0);
         TakeLog();
         (*this)(r.command, r.image, 64, 64, r.format);
         EXPECT_EQ(StandIn_ErrorCode(), r.code);
         EXPECT_EQ(StandIn::TakeRuntimeErrorText(), r.text);
         EXPECT_EQ(ImageCall(StandIn_MakeFormat).count + ImageCall(StandIn_MakeUsage).count, r.reachesModule ? 1 : 0);
-        EXPECT_EQ(TakeLog(), std::vector<std::string>()) << "no texture touched";
-        EXPECT_EQ(Texture(1), nullptr);
+        EXPECT_EQ(StandIn_D3DCalls("GetSurfaceLevel") + StandIn_D3DCalls("ColorFill"), 0) << "no texture touched";
+        EXPECT_EQ(Texture(1) != nullptr, r.fault == NoDevice);
     }
 }
 
@@ -703,7 +730,22 @@ DWORD WINAPI Watchdog(void*) {
     ExitProcess(3);
 }
 
+// The child of StandInTrapsNameTheMethodCalled: calls one method of a stand-in object.
+int CallTrap(const std::string& object, int slot) {
+    void* texture = StandIn_MakeImage(1, 8, 8, 21, RenderTarget);
+    void* target = object == "texture" ? texture : object == "surface" ? StandIn_TextureSurface(texture) : nullptr;
+    if (object == "device")
+        target = reinterpret_cast<void* (*)()>(GetProcAddress(GetModuleHandleA("DBProSetupDebug.dll"),
+                                                               "?GetDirect3DDevice@@YAPAUIDirect3DDevice9@@XZ"))();
+    if (!target) return 2;
+    void* const* table = *static_cast<void* const* const*>(target);
+    reinterpret_cast<HRESULT(__stdcall*)(void*, void*, void*, void*)>(table[slot])(target, nullptr, nullptr, nullptr);
+    std::printf("returned\n");
+    return 3;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--call-trap") return CallTrap(argv[2], std::atoi(argv[3]));
     ::testing::InitGoogleTest(&argc, argv);
     StandIn::InstallMessageBoxRecorder(nullptr);
     CloseHandle(CreateThread(nullptr, 0, &Watchdog, nullptr, 0, nullptr));
