@@ -136,15 +136,20 @@ int main() {
     start(core);
     drawToImage(1);
     allocations = 0;
-    const double widthExport = StandIn::BestOf(rounds, [&] { for (int i = 0; i < n; ++i) sink = drawTargetWidth(); });
-    const double widthDirect = StandIn::BestOf(rounds, [&] {
-        for (int i = 0; i < n; ++i) {
-            D3DSURFACE_DESC desc;
-            IDirect3DSurface9* surface = core->drawingSurface;
-            surface->lpVtbl->GetDesc(surface, &desc);
-            sink = desc.Width;
-        }
-    });
+    double widthExport = 1e30, widthDirect = 1e30;
+    for (int turn = 0; turn < 3; ++turn) {
+        widthExport = std::min(widthExport, StandIn::BestOf(rounds, [&] {
+            for (int i = 0; i < n; ++i) sink = drawTargetWidth();
+        }));
+        widthDirect = std::min(widthDirect, StandIn::BestOf(rounds, [&] {
+            for (int i = 0; i < n; ++i) {
+                D3DSURFACE_DESC desc;
+                IDirect3DSurface9* surface = core->drawingSurface;
+                surface->lpVtbl->GetDesc(surface, &desc);
+                sink = desc.Width;
+            }
+        }));
+    }
     Print({"DRAW TARGET WIDTH / GetDesc", widthExport, widthDirect, n});
     drawToBitmap(0);
     stop();
