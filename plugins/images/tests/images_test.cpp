@@ -172,7 +172,9 @@ protected:
 
 // ---- the plug-in as the host reads it ----
 
-TEST_F(Images, CommandTableAndDependencies) {
+// The entries keep their own numbering (3-10, 122, 123, 201-203), unlike the other
+// plug-ins' 101, 102, ...; the pack-wide check reads the count, forms and dependencies.
+TEST_F(Images, CommandTableKeepsItsIds) {
     std::string problems;
     const auto entries = StandIn::ReadCommandTable(GetModuleHandleA(PluginFile), problems);
     EXPECT_EQ(problems, "");
@@ -194,12 +196,6 @@ TEST_F(Images, CommandTableAndDependencies) {
     std::vector<std::pair<unsigned, std::string>> got;
     for (const auto& e : entries) got.emplace_back(e.id, e.text);
     EXPECT_EQ(got, expected);
-
-    const auto count = reinterpret_cast<int (*)()>(plugin->Export("?GetNumDependencies@@YAHXZ"));
-    const auto name = reinterpret_cast<const char* (*)(int)>(plugin->Export("?GetDependencyID@@YAPBDH@Z"));
-    EXPECT_EQ(count(), 2);
-    EXPECT_STREQ(name(0), "DBProBitmapDebug.dll");
-    EXPECT_STREQ(name(1), "DBProSetupDebug.dll");
 }
 
 // ---- following the target ----
