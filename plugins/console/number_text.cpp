@@ -1,5 +1,6 @@
 #include "number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -12,6 +13,14 @@ size_t Put(char* out, size_t at, const char* text) {
     const size_t n = std::strlen(text);
     std::memcpy(out + at, text, n + 1);
     return at + n;
+}
+
+// The exponent of a text in scientific notation ("d.ddde+XX").
+int ExponentOf(const char* text, const char* end) {
+    const char* e = std::find(text, end, 'e');
+    int exponent = 0;
+    std::from_chars(e + 2, end, exponent);
+    return e[1] == '-' ? -exponent : exponent;
 }
 
 } // namespace
@@ -32,55 +41,39 @@ size_t FormatDoubleFloat(double value, char* out) {
         return Put(out, at, text);
     }
 
-    // The correctly rounded digits, d.ddddddddddde+XX, of the magnitude.
+    // The notation follows the magnitude of the value at 17 significant digits: decimal
+    // from 0.1 up to 12 digits before the point, exponent notation outside.
     const uint64_t magnitudeBits = bits & ~(uint64_t{1} << 63);
     double magnitude;
     std::memcpy(&magnitude, &magnitudeBits, sizeof magnitude);
-    char scientific[40];
-    const std::to_chars_result r = std::to_chars(scientific, scientific + sizeof scientific - 1, magnitude,
-                                                 std::chars_format::scientific, SignificantDigits - 1);
-    *r.ptr = '\0';
-    char digits[SignificantDigits];
-    digits[0] = scientific[0];
-    std::memcpy(digits + 1, scientific + 2, SignificantDigits - 1);
-    const char* e = std::strchr(scientific, 'e');
-    int exponent = 0;
-    std::from_chars(e + 2, r.ptr, exponent);
-    if (e[1] == '-') exponent = -exponent;
-    int count = SignificantDigits;
-    while (count > 1 && digits[count - 1] == '0') --count;
-
-    if (exponent < -4 || exponent >= SignificantDigits) {
-        out[at++] = digits[0];
-        if (count > 1) {
-            out[at++] = '.';
-            std::memcpy(out + at, digits + 1, count - 1);
-            at += count - 1;
-        }
-        out[at++] = 'e';
-        out[at++] = exponent < 0 ? '-' : '+';
-        const int shown = exponent < 0 ? -exponent : exponent;
-        char three[4] = {static_cast<char>('0' + shown / 100), static_cast<char>('0' + shown / 10 % 10),
-                         static_cast<char>('0' + shown % 10), '\0'};
-        return Put(out, at, three);
+    char text[64];
+    std::to_chars_result r = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 16);
+    const int exponent = ExponentOf(text, r.ptr);
+    const bool scientific = magnitude != 0 && (exponent < -1 || exponent >= SignificantDigits);
+    r = scientific ? std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, SignificantDigits - 1)
+                   : std::to_chars(text, text + sizeof text, magnitude, std::chars_format::fixed,
+                                   magnitude == 0 ? 0 : SignificantDigits - 1 - exponent);
+    const char* const begin = text;
+    const char* e = scientific ? std::find(begin, static_cast<const char*>(r.ptr), 'e') : r.ptr;
+    // Trailing zeros of the fraction go; the point stays, also with no digit after it.
+    const char* point = std::find(begin, e, '.');
+    const char* last = e;
+    if (point != e)
+        while (last[-1] == '0') --last;
+    std::memcpy(out + at, text, static_cast<size_t>(last - text));
+    at += static_cast<size_t>(last - text);
+    if (point == e) out[at++] = '.';
+    if (!scientific) {
+        out[at] = '\0';
+        return at;
     }
-    if (exponent < 0) {
-        out[at++] = '0';
-        out[at++] = '.';
-        for (int i = -1; i > exponent; --i) out[at++] = '0';
-        std::memcpy(out + at, digits, count);
-        at += count;
-    } else {
-        std::memcpy(out + at, digits, exponent + 1);
-        at += exponent + 1;
-        out[at++] = '.';
-        if (count > exponent + 1) {
-            std::memcpy(out + at, digits + exponent + 1, count - exponent - 1);
-            at += count - exponent - 1;
-        }
-    }
-    out[at] = '\0';
-    return at;
+    const int shown = ExponentOf(text, r.ptr);
+    out[at++] = 'e';
+    out[at++] = shown < 0 ? '-' : '+';
+    const int digits = shown < 0 ? -shown : shown;
+    char three[4] = {static_cast<char>('0' + digits / 100), static_cast<char>('0' + digits / 10 % 10),
+                     static_cast<char>('0' + digits % 10), '\0'};
+    return Put(out, at, three);
 }
 
 size_t FormatDoubleInteger(int64_t value, char* out) {

@@ -10,9 +10,10 @@ namespace Console {
 // Room enough for any result of the two functions below, terminator included.
 constexpr size_t NumberTextSize = 32;
 
-// 12 significant digits, trailing zeros dropped. Decimal notation when the rounded
-// decimal exponent lies in -4 ... 11, otherwise d.ddde+XXX with at least three exponent
-// digits. A whole number in decimal notation keeps its point ("3."); the sign of -0 shows.
+// 12 significant digits, trailing zeros dropped. Decimal notation from 0.1 up to 12 digits
+// before the point (judged at 17 significant digits), otherwise d.ddde+XXX with at least
+// three exponent digits. The point stays when no digit follows it ("3.", "1.e+020"); the
+// sign of -0 shows.
 // Infinities and NaNs read "1.#INF", "1.#QNAN", "1.#SNAN" and, for the indeterminate
 // value that 0/0 gives, "-1.#IND". Writes a terminated text, returns its length.
 size_t FormatDoubleFloat(double value, char* out);

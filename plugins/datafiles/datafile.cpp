@@ -126,19 +126,27 @@ size_t FileHolder::ReadUntil(char* into, size_t max, char delimiter) {
         }
         const size_t available = static_cast<size_t>(stream_->_cnt) < max - n ? stream_->_cnt : max - n;
         const char* start = stream_->_ptr;
-        const void* hit = std::memchr(start, delimiter, available);
-        const size_t take = hit ? static_cast<const char*>(hit) - start + 1 : available;
-        std::memcpy(into + n, start, take);
+        // Copied while looking: lines are short, and one pass beats a search and a copy.
+        size_t take = 0;
+        bool hit = false;
+        while (take < available) {
+            const char c = start[take++];
+            into[n++] = c;
+            if (c == delimiter) {
+                hit = true;
+                break;
+            }
+        }
         stream_->_ptr += take;
         stream_->_cnt -= static_cast<int>(take);
-        n += take;
         if (hit) break;
     }
     return n;
 }
 
 void FileHolder::Write(const void* from, size_t n) { std::fwrite(from, 1, n, stream_); }
-bool FileHolder::AtEnd() { return std::feof(stream_) != 0; }
+// The stream's own flag: asked after every line read, where a call of feof costs more.
+bool FileHolder::AtEnd() { return (stream_->_flag & _IOEOF) != 0; }
 void FileHolder::ClearIndicators() { std::clearerr(stream_); }
 
 // Reads ------------------------------------------------------------------------------

@@ -17,8 +17,9 @@ void ReadDelimited(Stream& s, char delimiter, bool dropCr, std::string& text) {
         if (n == 0) break;
         const bool ended = piece[n - 1] == delimiter;
         if (ended) --n;
-        const void* zero = std::memchr(piece, 0, n);
-        text.append(piece, zero ? static_cast<const char*>(zero) - piece : n);
+        size_t length = 0;
+        while (length < n && piece[length]) ++length;
+        text.append(piece, length);
         if (ended) break;
     }
     // The end-of-file state is kept for the read that finds nothing at all.

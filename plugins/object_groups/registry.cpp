@@ -1,6 +1,7 @@
 #include "registry.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace ObjectGroups {
 
@@ -271,8 +272,9 @@ int32_t Registry::NextInGroup(int32_t group) {
     Group* g = FindGroup(group);
     if (!g) return 0;
     const auto count = static_cast<int32_t>(g->members.size());
-    // Raised no further than one past the end, so it can never wrap.
-    if (g->cursor < count) ++g->cursor;
+    // Raised past the end as well, so that a finished walk stays finished when members
+    // join later; held at the largest value instead of wrapping back into the list.
+    if (g->cursor < INT32_MAX) ++g->cursor;
     return g->cursor < count ? g->members.At(static_cast<uint32_t>(g->cursor)) : 0;
 }
 

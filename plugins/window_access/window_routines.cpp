@@ -83,12 +83,14 @@ void GrabFocus() {
     if (!SetForegroundWindow(host)) {
         // The foreground lock lets the thread that owns the input give it away; joined to
         // that thread's input, the host thread may take the foreground itself.
+        // The two threads are parted whatever the joining answered: a refused join leaves
+        // nothing joined, and parting them then changes nothing.
         if (!front) front = FindWindowA("Shell_TrayWnd", nullptr);
-        const DWORD frontThread = front ? GetWindowThreadProcessId(front, nullptr) : 0;
+        const DWORD frontThread = GetWindowThreadProcessId(front, nullptr);
         const DWORD hostThread = GetWindowThreadProcessId(host, nullptr);
-        const bool attached = frontThread && AttachThreadInput(frontThread, hostThread, TRUE);
+        AttachThreadInput(frontThread, hostThread, TRUE);
         SetForegroundWindow(host);
-        if (attached) AttachThreadInput(frontThread, hostThread, FALSE);
+        AttachThreadInput(frontThread, hostThread, FALSE);
     }
     BringWindowToTop(host);
 }

@@ -463,8 +463,8 @@ TEST_F(Console, PrintConsoleWritesEachItemAtTheConsoleCursor) {
     const ConsoleView view;
     EXPECT_EQ(view.row(0), "text");
     EXPECT_EQ(view.row(1), "2.5 -42");
-    EXPECT_EQ(view.row(2), "3. 1e+020 -0.333333333333 -9223372036854775808");
-    EXPECT_EQ(view.cursor(), (Cell{46, 2})) << "no line break of their own";
+    EXPECT_EQ(view.row(2), "3. 1.e+020 -0.333333333333 -9223372036854775808");
+    EXPECT_EQ(view.cursor(), (Cell{47, 2})) << "no line break of their own";
     EXPECT_EQ(HostCursor(), (Cell{4, 4}));
     EXPECT_EQ(StandIn_PrintCalls() + StandIn_SetCursorCalls(), before);
     EXPECT_EQ(Grid(4), "");

@@ -1,9 +1,10 @@
 // The console's number texts, natively: a table of the cases that tell notations apart,
-// and the digits of "%.12g" over many random doubles.
+// and the same rule spelt with printf's digits over many random doubles.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -41,21 +42,24 @@ TEST(DoubleFloatText, Table) {
         {2.5, "2.5"},
         {3.0, "3."},
         {-0.1, "-0.1"},
+        {0.1, "0.1"},
         {1.0 / 3.0, "0.333333333333"},
         {2.0 / 3.0, "0.666666666667"},
-        {1e20, "1e+020"},
+        // Below 0.1 the exponent notation takes over, and a whole mantissa keeps its point.
+        {0.05, "5.e-002"},
+        {0.0001, "1.e-004"},
+        {1e-5, "1.e-005"},
         {-1.5e-7, "-1.5e-007"},
-        {1e-5, "1e-005"},
-        {0.0001, "0.0001"},
-        {0.000123456789012345, "0.000123456789012"},
-        {123456789012.0, "123456789012."},
-        {1234567890123.0, "1.23456789012e+012"},
-        {999999999999.5, "1e+012"},          // rounding carries into a new exponent
+        {0.000123456789012345, "1.23456789012e-004"},
+        {0.09999999999999999, "1.e-001"},  // rounding carries into a new exponent
+        {1e20, "1.e+020"},
+        {1e100, "1.e+100"},
+        // The notation is chosen before the rounding to 12 digits.
+        {999999999999.5, "1000000000000."},
         {99999.99999999999, "100000."},
         {0.0, "0."},
         {-0.0, "-0."},
         {100.0, "100."},
-        {1e100, "1e+100"},
         {1.7976931348623157e308, "1.79769313486e+308"},
         {4.9406564584124654e-324, "4.94065645841e-324"},
         {std::numeric_limits<double>::infinity(), "1.#INF"},
@@ -68,17 +72,46 @@ TEST(DoubleFloatText, Table) {
     for (const Case& c : cases) EXPECT_EQ(Float(c.value), c.text) << c.value;
 }
 
-// The same digits as "%.12g"; only the exponent's width and the point of a whole number
-// differ, so the text is brought to printf's spelling first.
-std::string AsPrintf(std::string text) {
-    const size_t e = text.find('e');
-    if (e != std::string::npos) {
-        const size_t digits = e + 2;
-        while (text.size() - digits > 2 && text[digits] == '0') text.erase(digits, 1);
-    } else if (text.back() == '.') {
-        text.pop_back();
+// A value times ten, and a value divided by ten, step by step across both borders of the
+// decimal notation.
+TEST(DoubleFloatText, AcrossTheBordersOfTheDecimalNotation) {
+    const char* up[] = {"-1234567890.12", "-12345678901.2", "-123456789012.", "-1.23456789012e+012"};
+    double v = -1234567890.123;
+    for (const char* text : up) {
+        EXPECT_EQ(Float(v), text);
+        v *= 10;
     }
-    return text;
+    const char* down[] = {"-12.3456789012", "-1.23456789012", "-0.123456789012", "-1.23456789012e-002"};
+    v = -12.34567890123;
+    for (const char* text : down) {
+        EXPECT_EQ(Float(v), text);
+        v /= 10;
+    }
+}
+
+// The same rule spelt with printf's digits: the notation decided at 17 significant digits,
+// 12 of them shown, trailing zeros dropped while the point stays, three exponent digits.
+std::string ByPrintf(double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.16e", std::fabs(v));
+    const int exponent = std::atoi(std::strchr(text, 'e') + 1);
+    const bool scientific = v != 0 && (exponent < -1 || exponent > 11);
+    if (scientific)
+        std::snprintf(text, sizeof text, "%.11e", std::fabs(v));
+    else
+        std::snprintf(text, sizeof text, "%.*f", v == 0 ? 0 : 11 - exponent, std::fabs(v));
+    std::string s = text, tail;
+    if (scientific) {
+        const size_t e = s.find('e');
+        const int shown = std::atoi(s.c_str() + e + 1);
+        char three[16];
+        std::snprintf(three, sizeof three, "e%c%03d", shown < 0 ? '-' : '+', std::abs(shown));
+        tail = three;
+        s.erase(e);
+    }
+    if (s.find('.') == std::string::npos) s += '.';
+    while (s.back() == '0') s.pop_back();
+    return (std::signbit(v) ? "-" : "") + s + tail;
 }
 
 TEST(DoubleFloatText, DigitsOfPrintfOverRandomDoubles) {
@@ -86,13 +119,13 @@ TEST(DoubleFloatText, DigitsOfPrintfOverRandomDoubles) {
     std::uniform_real_distribution<double> near(-1e6, 1e6);
     int mismatches = 0;
     for (int i = 0; i < 1000000 && mismatches < 10; ++i) {
-        // Every bit pattern (all magnitudes) and ordinary numbers, half each.
-        const double v = (i & 1) ? FromBits(random()) : near(random);
+        // Every bit pattern (all magnitudes), ordinary numbers, and numbers near the
+        // borders of the decimal notation.
+        double v = (i % 3 == 0) ? FromBits(random()) : near(random);
+        if (i % 3 == 2) v /= 1e7;
         if (!std::isfinite(v)) continue;
-        char expected[64];
-        std::snprintf(expected, sizeof expected, "%.12g", v);
-        const std::string got = Float(v);
-        if (AsPrintf(got) != expected) {
+        const std::string got = Float(v), expected = ByPrintf(v);
+        if (got != expected) {
             ADD_FAILURE() << "bits " << std::hex << [&] { uint64_t b; std::memcpy(&b, &v, 8); return b; }() << ": " << got
                           << " vs " << expected;
             ++mismatches;

@@ -340,6 +340,54 @@ TEST_F(Coroutines, EveryFailureReportsAndSwitchesToCoroutineZero) {
     EXPECT_EQ(active(3), 0);
 }
 
+// A fiber the plug-in did not make runs no coroutine: CURRENT COROUTINE is -1, it has no
+// lists, NEXT COROUTINE goes to coroutine 0 whichever others are active, and a failure
+// switches to coroutine 0 as well.
+struct ForeignFiber {
+    void* main = nullptr;
+    std::function<void()> body;
+    static void WINAPI Run(void* p) {
+        auto* f = static_cast<ForeignFiber*>(p);
+        f->body();
+        for (;;) SwitchToFiber(f->main);  // a fiber routine must never return
+    }
+};
+
+TEST_F(Coroutines, AFiberThatIsNoCoroutine) {
+    const uint32_t w3 = Worker(3);
+    Ready();
+    behaviours[3] = [this] {
+        for (;;) {
+            Step(3);
+            next();
+        }
+    };
+    create(3, w3, 0);
+    auto depth = Export<uint32_t (*)()>("SizeOfArgList");
+    ForeignFiber foreign;
+    foreign.main = FiberOfThread();
+    foreign.body = [&] {
+        Step(1);
+        EXPECT_EQ(depth(), 0u);
+        next();  // to coroutine 0, not to 3
+        Step(2);
+        switchTo(77);  // the error switch also ends in coroutine 0
+        Step(3);
+    };
+    void* fiber = CreateFiber(0, &ForeignFiber::Run, &foreign);
+    ASSERT_NE(fiber, nullptr);
+    SwitchToFiber(fiber);
+    Step(10);
+    SwitchToFiber(fiber);
+    Step(11);
+    EXPECT_EQ(Error(), "Runtime Error - Coroutine 77 does not exist");
+    SwitchToFiber(fiber);
+    Step(12);
+    DeleteFiber(fiber);
+    EXPECT_EQ(trace, (Trace{{-1, 1}, {0, 10}, {-1, 2}, {0, 11}, {-1, 3}, {0, 12}}));
+    EXPECT_EQ(Error(), "");
+}
+
 TEST_F(Coroutines, StacksOfTheSizeAskedFor) {
     const uint32_t w = Worker(1);
     Ready();

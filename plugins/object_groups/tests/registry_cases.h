@@ -49,8 +49,12 @@ const Case cases[] = {
      "delete 1; delete 2; count_in 4 = 0; first_in 4 = 0; next_in 4 = 0"},
     {"a group emptied by a delete starts a new walk at its first member",
      "make 1 2; next_in 0 = 1; next_in 0 = 2; next_in 0 = 0; delete 1; delete 2; make 3 4; next_in 0 = 3"},
-    {"NEXT IN GROUP stops at one past the end, so members added later are reached",
-     "make 1; next_in 0 = 1; next_in 0 = 0; next_in 0 = 0; next_in 0 = 0; make 2 3; next_in 0 = 3"},
+    {"NEXT IN GROUP goes on past the end, so members added after a finished walk are not reached",
+     "make 1; next_in 0 = 1; next_in 0 = 0; next_in 0 = 0; next_in 0 = 0; make 2 3; next_in 0 = 0; "
+     "first_in 0 = 1; next_in 0 = 2"},
+    {"removals lower a cursor that stands past the end",
+     "make 1 2 3; first_in 0 = 1; next_in 0 = 2; next_in 0 = 3; next_in 0 = 0; next_in 0 = 0; delete 1 2; "
+     "make 4 5 6; next_in 0 = 6; next_in 0 = 0"},
     {"SET DEFAULT OBJECT GROUP places objects registered later",
      "make 1; default 6; make 2; default 0; make 3; group 1 = 0; group 2 = 6; group 3 = 0; count_in 6 = 1"},
     {"registering a registered number changes nothing, its group included",

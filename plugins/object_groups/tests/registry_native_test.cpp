@@ -125,9 +125,8 @@ public:
     int32_t NextIn(int32_t g) {
         Group* e = group(g);
         if (!e) return 0;
-        const auto n = static_cast<int32_t>(e->members.size());
-        if (e->cursor < n) ++e->cursor;
-        return e->cursor < n ? e->members[e->cursor] : 0;
+        ++e->cursor;  // also past the end
+        return e->cursor < int32_t(e->members.size()) ? e->members[e->cursor] : 0;
     }
     int32_t From(int32_t g, int32_t i) {
         Group* e = group(g);

@@ -151,14 +151,21 @@ TEST_F(WindowAccess, HostWindowSizesWhateverTheFrame) {
 }
 
 // Without a display there is no taskbar: a refused request without a foreground window
-// joins no thread and asks once more.
+// has no thread to join (the join and the parting both fail) and asks once more.
 TEST_F(WindowAccess, GrabFocusWithoutATaskbar) {
     if (FindWindowA("Shell_TrayWnd", nullptr)) GTEST_SKIP() << "this desktop has a taskbar";
     Fake::Control().noForeground = true;
     Fake::Control().refuseForeground = 1;
     x.GrabFocus();
-    EXPECT_EQ(Fake::Recorded().setForeground, std::vector<HWND>({host, host}));
-    EXPECT_TRUE(Fake::Recorded().attaches.empty());
+    const auto& r = Fake::Recorded();
+    EXPECT_EQ(r.setForeground, std::vector<HWND>({host, host}));
+    ASSERT_EQ(r.attaches.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(r.attaches[i].from, 0u);
+        EXPECT_EQ(r.attaches[i].to, GetCurrentThreadId());
+        EXPECT_EQ(r.attaches[i].attach, i == 0 ? TRUE : FALSE);
+        EXPECT_FALSE(r.attaches[i].result);
+    }
     EXPECT_EQ(GetTopWindow(nullptr), host);
 }
 
@@ -442,28 +449,35 @@ TEST_F(WindowAccess, GrabFocusWhenTheHostIsInFrontDoesNothing) {
 
 // The system refuses the host window the foreground: the input of the foreground window's
 // thread (or, without one, the taskbar's) is joined to the host thread for a second
-// request and parted again; the host window comes to the top either way.
+// request and parted again, also when the join was refused; the host window comes to the
+// top either way.
 TEST_F(WindowAccess, GrabFocusPastARefusal) {
     TargetWindow target("Brenvik Refusal Target", "BrenvikRefusalTarget", RGB(200, 200, 40), 760, 100);
     ASSERT_TRUE(IsWindow(target.window()));
+    LocalWindow sameThread("Brenvik Refusal Same Thread");
     HWND tray = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (tray = FindWindowA("Shell_TrayWnd", nullptr)) != nullptr; }, 10000))
         << "no taskbar window on this desktop";
     const DWORD hostThread = GetCurrentThreadId();
     struct Case {
         const char* name;
+        HWND front;
         bool noForeground;
         bool viaActivate;
         DWORD joined;
+        BOOL joinResult;  // of the join and of the parting
     } cases[] = {
-        {"GRAB FOCUS, another program in front", false, false, target.thread()},
-        {"SET ACTIVE WINDOW host, another program in front", false, true, target.thread()},
-        {"GRAB FOCUS, no foreground window", true, false, GetWindowThreadProcessId(tray, nullptr)},
+        {"GRAB FOCUS, another program in front", target.window(), false, false, target.thread(), TRUE},
+        {"SET ACTIVE WINDOW host, another program in front", target.window(), false, true, target.thread(), TRUE},
+        {"GRAB FOCUS, no foreground window", target.window(), true, false, GetWindowThreadProcessId(tray, nullptr), TRUE},
+        // A thread cannot be joined to itself.
+        {"GRAB FOCUS, another window of the host's thread in front", sameThread.window(), false, false, hostThread,
+         FALSE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetForegroundWindow(target.window());
-        ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == target.window(); }));
+        SetForegroundWindow(c.front);
+        ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == c.front; }));
         Fake::Reset();
         Fake::Control().noForeground = c.noForeground;
         Fake::Control().refuseForeground = 1;
@@ -475,11 +489,11 @@ TEST_F(WindowAccess, GrabFocusPastARefusal) {
         EXPECT_EQ(r.attaches[0].from, c.joined);
         EXPECT_EQ(r.attaches[0].to, hostThread);
         EXPECT_TRUE(r.attaches[0].attach);
-        EXPECT_TRUE(r.attaches[0].result) << "the threads were not joined";
+        EXPECT_EQ(r.attaches[0].result, c.joinResult);
         EXPECT_EQ(r.attaches[1].from, c.joined);
         EXPECT_EQ(r.attaches[1].to, hostThread);
         EXPECT_FALSE(r.attaches[1].attach);
-        EXPECT_TRUE(r.attaches[1].result);
+        EXPECT_EQ(r.attaches[1].result, c.joinResult);
         EXPECT_EQ(GetTopWindow(nullptr), host);
         Fake::Control().noForeground = false;
         EXPECT_TRUE(WaitUntil([&] { return x.HasFocus() == 1u; }));
