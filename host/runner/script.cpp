@@ -1015,7 +1015,7 @@ int LineOf(const std::string& source, int32_t position) {
 
 std::string Where(const std::string& source, int32_t position) {
     const size_t end = std::min(source.size(), static_cast<size_t>(std::max(position, 0)));
-    const size_t lineStart = end == 0 ? 0 : source.rfind('\n', end - 1);
+    const size_t lineStart = end == 0 ? npos : source.rfind('\n', end - 1);
     const size_t column = lineStart == npos ? end + 1 : end - lineStart;
     return "line " + std::to_string(LineOf(source, position)) + ", column " + std::to_string(column);
 }
