@@ -13,7 +13,7 @@ namespace {
 constexpr size_t npos = std::string::npos;
 // Deeper nesting than this is surely a mistake; the limit keeps the parser's and the
 // evaluator's recursion within the stack.
-constexpr int MaxDepth = 200;
+constexpr int MaxDepth = 100;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -752,6 +752,13 @@ private:
         ~Depth() { --p.depth_; }
     };
 
+    // A node over its arguments: long chains of operators make deep trees too.
+    ExprPtr over(ExprPtr e) {
+        for (const ExprPtr& a : e->args) e->depth = std::max(e->depth, a->depth + 1);
+        if (e->depth > MaxDepth) fail("expression nested too deeply", static_cast<size_t>(e->position));
+        return e;
+    }
+
     ExprPtr binary(char op, ExprPtr left, ExprPtr right, int32_t at) {
         auto e = std::make_unique<Expr>();
         e->kind = Expr::Binary;
@@ -759,7 +766,7 @@ private:
         e->position = at;
         e->args.push_back(std::move(left));
         e->args.push_back(std::move(right));
-        return e;
+        return over(std::move(e));
     }
 
     ExprPtr expression() {
@@ -797,7 +804,7 @@ private:
         e->position = at;
         e->op = '!';
         e->args.push_back(notExpression());
-        return e;
+        return over(std::move(e));
     }
 
     ExprPtr comparison() {
@@ -859,7 +866,7 @@ private:
         e->position = at;
         e->op = '-';
         e->args.push_back(std::move(operand));
-        return e;
+        return over(std::move(e));
     }
 
     ExprPtr power() {
@@ -954,7 +961,7 @@ private:
                 e->position = static_cast<int32_t>(start);
                 e->name = function;
                 e->args = arguments();
-                return e;
+                return over(std::move(e));
             }
             pos_ = start;
         }
@@ -972,7 +979,7 @@ private:
         if (take('(')) {
             e->kind = Expr::Index;
             e->args = arguments();
-            return e;
+            return over(std::move(e));
         }
         // Words and a "(" that are no known function's name.
         size_t i = pos_;

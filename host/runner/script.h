@@ -39,6 +39,7 @@ struct Expr {
     char op = 0;
     Type type = Type::None;  // set by the compiler
     int32_t position = 0;    // byte offset in the source
+    int32_t depth = 1;       // of the tree below, bounded so that walking it stays on the stack
     int64_t integer = 0;
     double real = 0;
     std::string name;
