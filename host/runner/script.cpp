@@ -853,6 +853,7 @@ private:
         Depth d(*this);
         skipBlanks();
         const int32_t at = here();
+        if (take('+')) return unary();
         if (!take('-')) return power();
         ExprPtr operand = unary();
         // A negative constant is a constant: -2147483648 is an integer.

@@ -314,6 +314,7 @@ TEST(RunnerParser, ReadsEachKindOfStatement) {
         {"x = -2 ^ 2 - -3 MOD 2", "0: var x = ((-(int 2 ^ int 2)) - (int -3 % int 2))"},
         {"x = NOT a = b AND c <> d OR e <= f", "0: var x = (((NOT (var a = var b)) & (var c # var d)) | (var e l var f))"},
         {"x = 2 ^ 3 ^ 2", "0: var x = (int 2 ^ (int 3 ^ int 2))"},
+        {"x = +5 - -+2", "0: var x = (int 5 - int -2)"},
         {"DIM a(3), b$(1, 2)\nLOCAL DIM c#(4)", "0: dim a(int 3) | 1: dim b$(int 1, int 2) | 2: local dim c#(int 4)"},
         {"GLOBAL g = 5, h", "0: var g = int 5"},
         {"top:\nGOSUB sub: GOTO top\nsub: RETURN", "0: gosub 2 | 1: to 0 | 2: return"},
