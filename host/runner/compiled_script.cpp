@@ -114,4 +114,13 @@ void CompiledScript::enter(int32_t unit, uintptr_t framePointer, EntryResult* ou
     out->st0 = r.st0Loaded ? r.st0 : 0.0;
 }
 
+bool PreparedScript::prepare(std::string source, const Catalogue& catalogue, SourceError& error) {
+    source_ = std::move(source);
+    if (!ParseProgram(source_, catalogue.names(), program_, error) || !Compile(program_, catalogue, error)) return false;
+    interpreter_ = std::make_unique<Interpreter>(program_, source_, machine_);
+    compiled_ = std::make_unique<CompiledScript>(program_, *interpreter_);
+    machine_.setScript(compiled_.get());
+    return true;
+}
+
 } // namespace Runner

@@ -7,9 +7,11 @@
 // interpreter and returns the result in EAX, EDX:EAX or ST0 by the function's type.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "call.h"
 #include "compiled_program.h"
 #include "interpreter.h"
 
@@ -50,5 +52,25 @@ private:
 // The program's library functions, in address order before the script's own: Answer() =
 // 42, Add(a, b) = a + b, Triple(a) = 3 * a, Half() = 0.5 as a double float.
 constexpr int LibraryFunctions = 4;
+
+// A script ready to run in this process: parsed, compiled, its functions given their
+// entries, its interpreter working through the host.
+class PreparedScript {
+public:
+    // False with the fault in `error` when the script does not parse or compile.
+    bool prepare(std::string source, const Catalogue& catalogue, SourceError& error);
+    bool ready() const { return compiled_ != nullptr; }
+    const std::string& source() const { return source_; }
+    const Program& program() const { return program_; }
+    Interpreter& interpreter() { return *interpreter_; }
+    const CompiledScript& compiled() const { return *compiled_; }
+
+private:
+    std::string source_;
+    Program program_;
+    HostMachine machine_;
+    std::unique_ptr<Interpreter> interpreter_;
+    std::unique_ptr<CompiledScript> compiled_;
+};
 
 } // namespace Runner

@@ -17,11 +17,6 @@ Names Catalogue::names() const {
 
 namespace {
 
-struct Failure {
-    int32_t position;
-    std::string message;
-};
-
 std::string Article(Type type) {
     const char* name = TypeName(type);
     return std::string(name[0] == 'a' || name[0] == 'i' ? "an " : "a ") + name;
@@ -111,7 +106,7 @@ private:
     std::map<std::string, int32_t> localArrayNames_;  // for inference only: any unit's LOCAL DIM
     Scope* scope_ = nullptr;
 
-    [[noreturn]] static void fail(int32_t position, const std::string& message) { throw Failure{position, message}; }
+    [[noreturn]] static void fail(int32_t position, const std::string& message) { throw SourceError{position, message}; }
 
     static std::string Lower(std::string s) {
         for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -536,14 +531,7 @@ private:
 } // namespace
 
 bool Compile(Program& program, const Catalogue& catalogue, SourceError& error) {
-    try {
-        Compiler(program, catalogue).run();
-        return true;
-    } catch (const Failure& failure) {
-        error.position = failure.position;
-        error.message = failure.message;
-        return false;
-    }
+    return Checked(error, [&] { Compiler(program, catalogue).run(); });
 }
 
 } // namespace Runner

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "call.h"
 #include "compiled_script.h"
 #include "compiler.h"
 #include "host_runtime.h"
@@ -50,22 +49,18 @@ int Run(const std::string& file, const std::vector<std::string>& plugins) {
     Plugins host;
     host.load(plugins);
     AddBuiltins(host.catalogue());
-    Program program;
+    PreparedScript script;
     SourceError error;
-    if (!ParseProgram(source, host.catalogue().names(), program, error) || !Compile(program, host.catalogue(), error)) {
+    if (!script.prepare(source, host.catalogue(), error)) {
         std::fprintf(stderr, "%s: %s\n", Where(source, error.position).c_str(), error.message.c_str());
         return 2;
     }
-    HostMachine machine;
-    Interpreter interpreter(program, source, machine);
-    const CompiledScript script(program, interpreter);
-    machine.setScript(&script);
     host.start();
-    const int code = interpreter.runMain();
+    const int code = script.interpreter().runMain();
     // The end of the run, as the host ends a program: the plug-ins' end-of-run hooks,
     // then what the host still holds goes back.
     host.stop();
-    interpreter.releaseHandedOut();
+    script.interpreter().releaseHandedOut();
     return code;
 }
 

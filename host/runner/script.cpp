@@ -86,11 +86,6 @@ const char* BlockEnd(Block::Kind kind) {
     return "?";
 }
 
-struct Failure {
-    int32_t position;
-    std::string message;
-};
-
 class Parser {
 public:
     Parser(const std::string& source, const Names& names, Program& program)
@@ -105,7 +100,7 @@ public:
         while (pos_ < s_.size()) line();
         if (unit_ != 0) {
             const Unit& u = program_.units[unit_];
-            throw Failure{u.position, "FUNCTION " + u.name + " has no ENDFUNCTION"};
+            throw SourceError{u.position, "FUNCTION " + u.name + " has no ENDFUNCTION"};
         }
         finishUnit();
     }
@@ -127,7 +122,7 @@ private:
     int32_t next() { return static_cast<int32_t>(code().size()); }
 
     [[noreturn]] void fail(const std::string& message, size_t at = npos) const {
-        throw Failure{static_cast<int32_t>(at == npos ? pos_ : at), message};
+        throw SourceError{static_cast<int32_t>(at == npos ? pos_ : at), message};
     }
     [[noreturn]] void expected(const std::string& what) {
         skipBlanks();
@@ -345,7 +340,7 @@ private:
         ExprPtr target;
         try {
             target = assignable();
-        } catch (const Failure&) {
+        } catch (const SourceError&) {
             pos_ = start;
             return false;
         }
@@ -383,7 +378,7 @@ private:
                     args = std::move(list);
                     return;
                 }
-            } catch (const Failure&) {
+            } catch (const SourceError&) {
             }
             pos_ = start;
         }
@@ -775,23 +770,17 @@ private:
         return orExpression();
     }
 
-    ExprPtr orExpression() {
-        ExprPtr left = andExpression();
-        for (;;) {
-            skipBlanks();
-            const int32_t at = here();
-            if (!word("OR")) return left;
-            left = binary('|', std::move(left), andExpression(), at);
-        }
-    }
+    ExprPtr orExpression() { return chain("OR", '|', &Parser::andExpression); }
+    ExprPtr andExpression() { return chain("AND", '&', &Parser::notExpression); }
 
-    ExprPtr andExpression() {
-        ExprPtr left = notExpression();
+    // operand { keyword operand }, left to right.
+    ExprPtr chain(const char* keyword, char op, ExprPtr (Parser::*operand)()) {
+        ExprPtr left = (this->*operand)();
         for (;;) {
             skipBlanks();
             const int32_t at = here();
-            if (!word("AND")) return left;
-            left = binary('&', std::move(left), notExpression(), at);
+            if (!word(keyword)) return left;
+            left = binary(op, std::move(left), (this->*operand)(), at);
         }
     }
 
@@ -1029,14 +1018,7 @@ std::string Where(const std::string& source, int32_t position) {
 }
 
 bool ParseProgram(const std::string& source, const Names& names, Program& program, SourceError& error) {
-    try {
-        Parser(source, names, program).program();
-        return true;
-    } catch (const Failure& failure) {
-        error.position = failure.position;
-        error.message = failure.message;
-        return false;
-    }
+    return Checked(error, [&] { Parser(source, names, program).program(); });
 }
 
 } // namespace Runner

@@ -113,6 +113,17 @@ struct SourceError {
     std::string message;
 };
 
+// Runs `work`, which throws a SourceError at the first fault: false with it in `error`.
+template <class Work> bool Checked(SourceError& error, Work&& work) {
+    try {
+        work();
+        return true;
+    } catch (const SourceError& fault) {
+        error = fault;
+        return false;
+    }
+}
+
 // "line L, column C" of a byte offset (both from 1).
 std::string Where(const std::string& source, int32_t position);
 int LineOf(const std::string& source, int32_t position);

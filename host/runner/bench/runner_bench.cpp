@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <string>
 
-#include "call.h"
 #include "compiled_script.h"
 #include "host_runtime.h"
 #include "plugins.h"
@@ -79,19 +78,13 @@ int main() {
     std::printf("| 1,000,000 iterations | ns per iteration | ratio to the direct calls |\n|---|---|---|\n");
     std::printf("| `FastLen(\"hello\")` called directly from C++ | %.1f | 1.00 |\n", direct * 1e9 / Iterations);
     for (const Case& c : Cases) {
-        const std::string source = c.script;
-        Program program;
+        PreparedScript script;
         SourceError error;
-        if (!ParseProgram(source, plugins.catalogue().names(), program, error) ||
-            !Compile(program, plugins.catalogue(), error)) {
-            std::fprintf(stderr, "%s: %s\n", Where(source, error.position).c_str(), error.message.c_str());
+        if (!script.prepare(c.script, plugins.catalogue(), error)) {
+            std::fprintf(stderr, "%s: %s\n", Where(script.source(), error.position).c_str(), error.message.c_str());
             return 1;
         }
-        HostMachine machine;
-        Interpreter interpreter(program, source, machine);
-        const CompiledScript script(program, interpreter);
-        machine.setScript(&script);
-        const double seconds = PerRun([&] { interpreter.runMain(); });
+        const double seconds = PerRun([&] { script.interpreter().runMain(); });
         std::printf("| %s | %.1f | %.2f |\n", c.title, seconds * 1e9 / Iterations, seconds / direct);
     }
     plugins.stop();

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <sstream>
 
 #include "call.h"
@@ -171,46 +170,40 @@ TEST(RunnerCall, LeavesTheFpuStackEmptyAndTheStackWhereItWas) {
 // test's exports as its plug-in commands.
 class Loaded {
 public:
-    explicit Loaded(const std::string& source) : source_(source) {
+    explicit Loaded(const std::string& source) {
         for (const Signature& s : {Form("TWICE", "LL", (void*)Twice), Form("FRAME FIRST WORD", "D", (void*)FrameFirstWord),
                                    Form("RETURN ADDRESS", "D", (void*)ReturnAddress),
                                    Form("YIELD", "0", (void*)YieldToMain)})
             (s.result ? catalogue_.functions : catalogue_.commands)[s.name].push_back(s);
         AddBuiltins(catalogue_);
         SourceError error;
-        if (!ParseProgram(source_, catalogue_.names(), program_, error) || !Compile(program_, catalogue_, error))
-            ADD_FAILURE() << Where(source_, error.position) << ": " << error.message;
-        interpreter_ = std::make_unique<Interpreter>(program_, source_, machine_);
-        script_ = std::make_unique<CompiledScript>(program_, *interpreter_);
-        machine_.setScript(script_.get());
+        if (!script_.prepare(source, catalogue_, error)) ADD_FAILURE() << Where(source, error.position) << ": " << error.message;
     }
     ~Loaded() {
-        interpreter_->releaseHandedOut();
+        if (script_.ready()) script_.interpreter().releaseHandedOut();
         StandIn::TakeMessageBoxes();
     }
 
     int32_t unit(const std::string& name) const {
-        for (size_t u = 1; u < program_.units.size(); ++u)
-            if (program_.units[u].name == name) return static_cast<int32_t>(u);
+        for (size_t u = 1; u < script_.program().units.size(); ++u)
+            if (script_.program().units[u].name == name) return static_cast<int32_t>(u);
         ADD_FAILURE() << "no FUNCTION " << name;
         return 0;
     }
-    template <class F> F entry(const std::string& name) const { return reinterpret_cast<F>(script_->entry(unit(name))); }
-    uint32_t address(const std::string& name) const {
-        return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(script_->entry(unit(name))));
+    template <class F> F entry(const std::string& name) const {
+        return reinterpret_cast<F>(script_.compiled().entry(unit(name)));
     }
-    Interpreter& interpreter() { return *interpreter_; }
+    uint32_t address(const std::string& name) const {
+        return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(script_.compiled().entry(unit(name))));
+    }
+    Interpreter& interpreter() { return script_.interpreter(); }
 
     static void* mainFiber;
     static void YieldToMain() { SwitchToFiber(mainFiber); }
 
 private:
-    std::string source_;
     Catalogue catalogue_;
-    Program program_;
-    HostMachine machine_;
-    std::unique_ptr<Interpreter> interpreter_;
-    std::unique_ptr<CompiledScript> script_;
+    PreparedScript script_;
 };
 void* Loaded::mainFiber = nullptr;
 
