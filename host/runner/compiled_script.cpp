@@ -79,7 +79,8 @@ const void* CompiledScript::callSite(int32_t unit) const {
 
 void CompiledScript::enter(int32_t unit, uintptr_t framePointer, EntryResult* out) const {
     const Unit& u = program_.units[unit];
-    Arg args[MaxArguments];
+    ArgBuffer buffer(u.parameters.size());
+    Arg* args = buffer.data();
     const auto* words = reinterpret_cast<const uint32_t*>(framePointer + 8);
     // A function run with fewer arguments than it declares (a coroutine gets none)
     // reads what lies there, as compiled code would, but never past the stack's end.

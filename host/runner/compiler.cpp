@@ -125,6 +125,8 @@ private:
                 fail(u.position, "FUNCTION " + u.name + " has the name of a command");
             if (!functionIndex_.emplace(Lower(u.name), static_cast<int32_t>(i)).second)
                 fail(u.position, "FUNCTION " + u.name + " is defined twice");
+            if (u.parameters.size() > MaxArguments)
+                fail(u.position, "FUNCTION " + u.name + " has more than " + std::to_string(MaxArguments) + " parameters");
         }
     }
 
@@ -356,6 +358,8 @@ private:
 
     const Signature* choose(const std::map<std::string, std::vector<Signature>>& table, const std::string& name,
                             std::vector<ExprPtr>& args, int32_t position) {
+        if (args.size() > MaxArguments)
+            fail(position, name + " is given more than " + std::to_string(MaxArguments) + " arguments");
         std::vector<Type> types;
         for (ExprPtr& a : args) {
             compile(a);

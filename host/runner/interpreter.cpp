@@ -520,12 +520,12 @@ Registers Interpreter::callExport(const Expr& e, Frame& f, const std::string* ol
 Registers Interpreter::invoke(const Signature& form, const std::vector<ExprPtr>& list, Frame& f,
                               const std::string* oldValue) {
     const size_t n = list.size();
-    Arg args[MaxArguments];
+    ArgBuffer args(n);
     std::vector<std::string> keep;
-    for (size_t i = 0; i < n; ++i) argument(*list[i], form.parameters[i], f, args[i], keep, n);
+    for (size_t i = 0; i < n; ++i) argument(*list[i], form.parameters[i], f, args.data()[i], keep, n);
     char* old = oldValue && !oldValue->empty() ? machine_.makeHostString(*oldValue) : nullptr;
     Registers r;
-    machine_.callExport(form, args, n, old, f, r);
+    machine_.callExport(form, args.data(), n, old, f, r);
     try {
         afterCall(f);
     } catch (const Unwind&) {
@@ -538,11 +538,12 @@ Registers Interpreter::invoke(const Signature& form, const std::vector<ExprPtr>&
 Registers Interpreter::callFunction(const Expr& e, Frame& f) {
     const Unit& u = program_.units[e.slot];
     const size_t n = e.args.size();
-    Arg args[MaxArguments];
+    ArgBuffer args(n);
     std::vector<std::string> keep;
-    for (size_t i = 0; i < n; ++i) argument(*e.args[i], LetterOf(SuffixType(u.parameters[i])), f, args[i], keep, n);
+    for (size_t i = 0; i < n; ++i)
+        argument(*e.args[i], LetterOf(SuffixType(u.parameters[i])), f, args.data()[i], keep, n);
     Registers r;
-    machine_.callFunction(e.slot, args, n, f, r);
+    machine_.callFunction(e.slot, args.data(), n, f, r);
     try {
         afterCall(f);
     } catch (const Unwind&) {

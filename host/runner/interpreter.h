@@ -35,6 +35,20 @@ struct Arg {
     const char* text;  // S; null for the empty string
 };
 
+// Room for a call's arguments: on the stack for the usual few (script functions nest on
+// the native stack, so each level should take little of it), on the heap for more.
+class ArgBuffer {
+public:
+    explicit ArgBuffer(size_t count) : data_(count <= Inline ? inline_ : (heap_.resize(count), heap_.data())) {}
+    Arg* data() { return data_; }
+
+private:
+    static constexpr size_t Inline = 10;
+    Arg inline_[Inline];
+    std::vector<Arg> heap_;
+    Arg* data_;
+};
+
 struct Array {
     Type type = Type::None;  // None until DIM
     int32_t dimensions = 0;
