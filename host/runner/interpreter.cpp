@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 namespace Runner {
 
@@ -204,12 +205,18 @@ int Interpreter::runMain() {
         prepare(f, program_.units[0]);
         run(f);
     } catch (const Unwind&) {
-    } catch (const std::bad_alloc&) {
-        machine_.showError(0, "Not enough memory");
-        stopping_ = true;
-        exitCode_ = 1;
+    } catch (const std::exception& e) {
+        failed(e);
     }
     return exitCode_;
+}
+
+// What the library threw (no memory for a string or an array): the run ends there.
+void Interpreter::failed(const std::exception& e) {
+    if (!stopping_)
+        machine_.showError(0, dynamic_cast<const std::bad_alloc*>(&e) ? "Not enough memory" : std::string(e.what()));
+    stopping_ = true;
+    exitCode_ = 1;
 }
 
 void Interpreter::runFunction(int32_t unit, const Arg* args, uintptr_t framePointer, const void* callSite,
@@ -236,10 +243,8 @@ void Interpreter::runFunction(int32_t unit, const Arg* args, uintptr_t framePoin
         out = f.result;
     } catch (const Unwind&) {
         out = Registers{};
-    } catch (const std::bad_alloc&) {
-        if (!stopping_) machine_.showError(0, "Not enough memory");
-        stopping_ = true;
-        exitCode_ = 1;
+    } catch (const std::exception& e) {
+        failed(e);
         out = Registers{};
     }
 }
@@ -247,6 +252,16 @@ void Interpreter::runFunction(int32_t unit, const Arg* args, uintptr_t framePoin
 // ---- Statements ----
 
 void Interpreter::run(Frame& f) {
+    try {
+        steps(f);
+    } catch (const std::bad_alloc&) {
+        error(f, "Not enough memory");
+    } catch (const std::length_error&) {
+        error(f, "String too long");
+    }
+}
+
+void Interpreter::steps(Frame& f) {
     const std::vector<Stmt>& code = f.unit->code;
     const int32_t n = static_cast<int32_t>(code.size());
     int32_t pc = 0;

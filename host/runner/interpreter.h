@@ -8,6 +8,7 @@
 // arrays, the strings handed out as results) is in the interpreter.
 #pragma once
 #include <cstdint>
+#include <exception>
 #include <set>
 #include <string>
 #include <vector>
@@ -134,10 +135,12 @@ private:
 
     void prepare(Frame& f, const Unit& unit) const;
     void run(Frame& f);
+    void steps(Frame& f);
     int line(const Frame& f) const;
     [[noreturn]] void error(const Frame& f, const std::string& message);
     [[noreturn]] void stop(int code);
     void afterCall(const Frame& f);
+    void failed(const std::exception& e);
 
     // Evaluation, by the class of the expression's type.
     int64_t integer(const Expr& e, Frame& f);
