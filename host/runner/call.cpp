@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -122,6 +123,12 @@ size_t StackRoom() {
 
 bool HostMachine::stackLow() { return StackRoom() < StackReserve; }
 
-uint32_t HostMachine::milliseconds() { return GetTickCount(); }
+// To the millisecond: the tick count moves in steps of 16 ms here.
+uint32_t HostMachine::milliseconds() {
+    LARGE_INTEGER counter, frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<uint32_t>(counter.QuadPart / std::max<LONGLONG>(frequency.QuadPart / 1000, 1));
+}
 
 } // namespace Runner
