@@ -70,6 +70,124 @@ PRINT "popped:      stack "; DIR STACK SIZE()
 stamp$ = TIMESTAMP$()
 PRINT "timestamp:   "; FAST LEN(stamp$); " digits"
 
+REM ---- Tickers and timers (BrenvikUtil_02) ----
+PRINT
+PRINT "== Tickers"
+MAKE TICKER 1, 50, 3
+PRINT "tick/left:   "; NICE WAIT FOR TICKER(1); "/"; TICKER TICKS LEFT(1)
+PRINT "tick/left:   "; NICE WAIT FOR TICKER(1); "/"; TICKER TICKS LEFT(1)
+PRINT "tick/left:   "; NICE WAIT FOR TICKER(1); "/"; TICKER TICKS LEFT(1)
+PRINT "afterwards:  "; WAIT FOR TICKER(1); " (finished; ticker exists: "; TICKER EXIST(1); ")"
+PRINT "timer:       "; TIMER MIN RESOLUTION(); " to "; TIMER MAX RESOLUTION(); " ms periods"
+SET TIMER RESOLUTION 1
+PRINT "HITIMER:     "; HITIMER(); " ms since the start"
+
+REM ---- Operators and maths (BrenvikUtil_07) ----
+PRINT
+PRINT "== Maths"
+PRINT "min, max:    "; MIN(3, 7); " "; MAX(-2.5, 1.5); " "; MIN$("apple", "banana"); " "; MAX$("a", "ab")
+PRINT "clamp:       "; CLAMP(15, 10, 0); " (bounds swapped)"
+PRINT "wrap:        "; WRAP(11, 0, 10); " "; WRAP(-1, 0, 10); " / "; WRAP(10.0, 0.0, 10.0); " "; WRAP(-1.0, 0.0, 10.0)
+PRINT "gcd:         "; GCD(12, 18); " "; GCD(-12, 0); " "; GCD(0, 5)
+PRINT "degrees:     COS(60) = "; COS(60.0); ", ATAN(1) = "; ATAN(1.0); " (single-precision pi)"
+PRINT "             DEGTORAD(180) = "; DEGTORAD(180.0); " (float form), PI = "; PI()
+PRINT "bases:       "; BASE TO BASE("777", 8, 2); " "; DECIMAL TO BASE(-1, 16); " "; HEX TO DECIMAL("0x10")
+CURVE POINT 0, 0, 0
+CURVE POINT 0, 10, 0
+CURVE POINT 10, 10, 5
+CURVE BEZIER 0.5
+PRINT "curve:       "; CURVE COUNT(); " points, at 0.5: "; CURVE X(); ", "; CURVE Y(); ", "; CURVE Z()
+SET VECTOR3 TO CURVE 1
+PRINT "vector 1:    "; X VECTOR3(1); ", "; Y VECTOR3(1); ", "; Z VECTOR3(1)
+REM ---- Memory banks (BrenvikUtil_01), with the stand-in host's memblocks ----
+PRINT
+PRINT "== Memory banks"
+MAKE BANK 1, 64
+WRITE BANK DWORD 1, 0, 4200
+WRITE BANK FLOAT 1, 4, 1.5
+WRITE BANK DOUBLE FLOAT 1, 8, 0.25
+WRITE BANK WORD 1, 16, 70000
+PRINT "typed:       "; BANK DWORD(1, 0); ", "; BANK FLOAT(1, 4); ", "; BANK DOUBLE FLOAT(1, 8); ", "; BANK WORD(1, 16); " (70000 as a word)"
+WRITE BANK STRING 1, 20, "hello banks", 16
+PRINT "string:      ["; BANK STRING$(1, 20, 16); "] ["; BANK STRING$(1, 20, 5); "]"
+PRINT "search:      "; SEARCH BANK(1, "banks"); " (counted from the bank's start), "; SEARCH BANK(1, "nowhere")
+MAP SHARED MEM TO BANK "BrenvikDemoShared", 2, 100
+MAP SHARED MEM TO BANK "BrenvikDemoShared", 3, 100
+WRITE BANK BYTE 2, 0, 77
+PRINT "shared:      bank 3 reads "; BANK BYTE(3, 0); ", size "; GET BANK SIZE(3); ", name "; GET BANK SHARED NAME$(3)
+bankfile$ = EXPAND ENVIRONMENT$("%TEMP%\brenvik-demo-bank.bin")
+MAP FILE TO BANK bankfile$, 4, 16
+WRITE BANK STRING 4, 0, "on disk", 16
+DELETE BANK 4
+MAKE BANK FROM FILE 5, bankfile$
+PRINT "file:        "; GET BANK SIZE(5); " bytes read back: "; BANK STRING$(5, 0, 16)
+MAKE MEMBLOCK FROM BANK 1, 1
+PRINT "memblock:    "; GET MEMBLOCK SIZE(1); " bytes, first byte "; MEMBLOCK BYTE(1, 0); " (4200 mod 256)"
+RENUMBER BANK 1, 10
+PRINT "renumbered:  bank 1 exists "; BANK EXIST(1); ", bank 10 exists "; BANK EXIST(10)
+DELETE BANK 10
+PRINT "deleted:     bank 10 exists "; BANK EXIST(10); ", next free "; FIND FREE BANK()
+DELETE BANK 2
+DELETE BANK 3
+DELETE BANK 5
+REM ---- Console window (BrenvikUtil_11) ----
+PRINT
+PRINT "== Console"
+OPEN CONSOLE "Brenvik demo", 60, 20
+SET CONSOLE COLOUR 14, 1
+REM The host's print output starts at the console's top left corner, so PRINT CONSOLE goes lower.
+SET CONSOLE CURSOR 0, 6
+PRINT CONSOLE "PRINT CONSOLE: "
+PRINT CONSOLE "a string, "
+PRINT CONSOLE 3.25
+PRINT CONSOLE ", "
+PRINT CONSOLE 1234567890123
+PRINT TO CONSOLE
+PRINT "PRINT, sent to the console"
+PRINT "a second line"
+PRINT "AT in a print list:"; AT(30, 3); "here, at 30, 3"
+PRINT TO WINDOW
+PRINT "back in the window; the console's cursor is at "; GET CONSOLE X(); ", "; GET CONSOLE Y()
+REM ---- Object groups (BrenvikUtil_19), on the stand-in's 3D objects ----
+PRINT
+PRINT "== Object groups"
+MAKE OBJECT 1
+MAKE OBJECT 2
+SET DEFAULT OBJECT GROUP 5
+MAKE OBJECT 7
+MAKE OBJECT 3
+MAKE OBJECT 5
+SET DEFAULT OBJECT GROUP 0
+PRINT "objects:     "; OBJECT COUNT(); ", "; OBJECT GROUP COUNT(5); " of them in group 5"
+PLACE OBJECT IN GROUP 2, 5
+first = FIRST OBJECT IN GROUP(5)
+PRINT "group 5:     "; first; " "; NEXT OBJECT IN GROUP(5); " "; NEXT OBJECT IN GROUP(5); " "; NEXT OBJECT IN GROUP(5); " (then "; NEXT OBJECT IN GROUP(5); ")"
+CLONE OBJECT 10, 1
+INSTANCE OBJECT 11, 1
+INSTANCE OBJECT 12, 1
+PRINT "object 10:   clone of "; OBJECT CLONE OF(10); ", in group "; OBJECT GROUP(10)
+PRINT "object 1:    cloned "; OBJECT CLONED COUNT(1); " time, instanced "; OBJECT INSTANCED COUNT(1); " times"
+EXCLUDE OBJECT GROUP ON 5
+PRINT "excluded:    3: "; OBJECT EXCLUDED(3); "  7: "; OBJECT EXCLUDED(7); "  1: "; OBJECT EXCLUDED(1)
+PRINT "next free:   "; FIND FREE OBJECT()
+CALL FUNCTION FOR OBJECT GROUP 5, "RemoveObject"
+PRINT "RemoveObject for each of group 5: "; OBJECT COUNT(); " objects left, "; OBJECT GROUP COUNT(5); " in group 5"
+REM ---- Window access (BrenvikUtil_13), on the stand-in host's window ----
+PRINT
+PRINT "== Window access"
+PRINT "display:     "; DISPLAY WIDTH(); " x "; DISPLAY HEIGHT(); ", "; DISPLAY DEPTH(); " bits"
+PRINT "client area: "; GET WINDOW CLIENT WIDTH(); " x "; GET WINDOW CLIENT HEIGHT()
+SET WINDOW CLIENT SIZE 800, 600
+PRINT "resized:     "; GET WINDOW CLIENT WIDTH(); " x "; GET WINDOW CLIENT HEIGHT()
+PRINT "full screen: "; IS FULLSCREEN(); ", screen mode "; SCREEN MODE(); ", exclusive "; IS EXCLUSIVE()
+host = GET DBPRO WINDOW()
+found = FIRST WINDOW("stand-in host", 3)
+PRINT "found:       "; found; " (GET DBPRO WINDOW: "; host; ")"
+PRINT "its class:   "; WINDOW CLASS(found)
+PERFORM CHECKLIST FOR MONITORS
+PRINT "monitors:    "; CHECKLIST QUANTITY()
+PRINT "  1: "; CHECKLIST STRING$(1); " at "; CHECKLIST VALUE A(1); ", "; CHECKLIST VALUE B(1); " size "; CHECKLIST VALUE C(1); " x "; CHECKLIST VALUE D(1)
+
 REM ==== The runner's own BASIC: loops, arrays, functions, handlers by name and pointer ====
 PRINT
 PRINT "== BASIC"

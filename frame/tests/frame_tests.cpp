@@ -374,38 +374,6 @@ TEST_F(Frame, NumberPoolCommands) {
     EXPECT_EQ(pool.reserved(20), 0);
 }
 
-// Runs this program again with a scenario that ends the process; returns its exit code
-// and what it printed.
-int RunChild(const char* scenario, std::string& output) {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string command = std::string("\"") + path + "\" --child=" + scenario;
-    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    HANDLE readEnd, writeEnd;
-    CreatePipe(&readEnd, &writeEnd, &sa, 0);
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = si.hStdError = writeEnd;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return -1;
-    CloseHandle(writeEnd);
-    char buffer[512];
-    DWORD n;
-    while (ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n)
-        for (DWORD i = 0; i < n; ++i)
-            if (buffer[i] != '\r') output += buffer[i];
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-    CloseHandle(readEnd);
-    return static_cast<int>(code);
-}
-
 TEST_F(Frame, MissingModuleOrFunctionEndsTheProgramWithAMessage) {
     struct Case {
         const char* scenario;
@@ -417,7 +385,7 @@ TEST_F(Frame, MissingModuleOrFunctionEndsTheProgramWithAMessage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scenario);
         std::string output;
-        EXPECT_EQ(RunChild(c.scenario, output), 0);
+        EXPECT_EQ(StandIn::RunProgram("\"" + StandIn::ThisProgram() + "\" --child=" + c.scenario, output), 0);
         const std::string expected = std::string("[DBProCore] CloseDisplay\n") + c.box + "\n[DBProCore] Quit\n";
         EXPECT_NE(output.find(expected), std::string::npos) << output;
         EXPECT_EQ(output.find("returned"), std::string::npos) << "code after the failure ran:\n" << output;

@@ -50,6 +50,17 @@ X86& X86::CallWithArgument(const void* function, uint32_t argument) {
     return Bytes({0x68}).Word(argument).Call(function).Bytes({0x83, 0xC4, 0x04});  // push; call; add esp, 4
 }
 
+X86& X86::CallWithArguments(const void* function, std::initializer_list<uint32_t> words) {
+    for (auto it = words.end(); it != words.begin();) Bytes({0x68}).Word(*--it);  // push, last word first
+    Call(function);
+    return Bytes({0x81, 0xC4}).Word(static_cast<uint32_t>(4 * words.size()));  // add esp, 4n
+}
+X86& X86::StoreEdx(void* at) { return Bytes({0x89, 0x15}).Word(Address(at)); }
+X86& X86::StoreDouble(double* at) { return Bytes({0xDD, 0x1D}).Word(Address(at)); }
+X86& X86::CallWithOwnArgument(const void* function, int word) {
+    return EbpOperand(0xFF, 6, word).Call(function).Bytes({0x83, 0xC4, 0x04});  // push [ebp+d]; call; add esp, 4
+}
+
 CompiledProgram::CompiledProgram()
     : base_(static_cast<uint8_t*>(VirtualAlloc(nullptr, ProgramSize, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE))) {
     if (!base_) throw std::runtime_error("no memory for the compiled program");

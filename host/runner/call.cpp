@@ -81,7 +81,10 @@ void HostMachine::callFunction(int32_t unit, const Arg* args, size_t count, cons
     if (script_->resultType(unit) == Type::String) out.text = reinterpret_cast<char*>(static_cast<uintptr_t>(r.eax));
 }
 
-HostMachine::HostMachine() : error_(&StandIn_Core()->errorRecord->code) {}
+HostMachine::HostMachine()
+    : error_(&StandIn_Core()->errorRecord->code),
+      print_(reinterpret_cast<void (*)(char*, bool)>(
+          GetProcAddress(GetModuleHandleA("DBProCore.dll"), "?PrintSomething@@YAXPAD_N@Z"))) {}
 
 int32_t HostMachine::hostError() { return *error_; }
 
@@ -94,8 +97,13 @@ void HostMachine::showError(int line, const std::string& message) {
     MessageBoxA(static_cast<HWND>(StandIn_Core()->mainWindow), text.c_str(), "Error", MB_OK | MB_ICONERROR);
 }
 
-void HostMachine::print(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+void HostMachine::print(const char* text, bool lineBreak) {
+    if (print_) {
+        print_(const_cast<char*>(text), lineBreak);
+        return;
+    }
+    if (text) std::fputs(text, stdout);
+    if (lineBreak) std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 

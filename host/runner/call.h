@@ -39,7 +39,7 @@ public:
     int32_t hostError() override;
     void showHostError(int line) override;
     void showError(int line, const std::string& message) override;
-    void print(const std::string& text) override;
+    void print(const char* text, bool lineBreak) override;
     bool isHostString(const char* text) override;
     char* makeHostString(const std::string& text) override;
     void freeHostString(char* text) override;
@@ -49,6 +49,7 @@ public:
 private:
     const CompiledScript* script_ = nullptr;
     const int32_t* error_;  // the host error code
+    void (*print_)(char* text, bool lineBreak);  // DBProCore's, through its exported entry
 };
 
 // Room left on the running thread's or fiber's stack, in bytes.

@@ -39,6 +39,11 @@ CompiledScript::CompiledScript(const Program& program, Interpreter& interpreter)
     code_.Function(X86().MovEaxArgument(0).AddEaxArgument(1));
     code_.Function(X86().MovEaxArgument(0).AddEaxArgument(0).AddEaxArgument(0));
     code_.Function(X86().LoadDouble(&half));
+    const auto objects = static_cast<HMODULE>(StandIn_Core()->objectModule);
+    if (FARPROC destroy = objects ? GetProcAddress(objects, "DestroyObject") : nullptr) {
+        code_.Function(X86().CallWithOwnArgument(reinterpret_cast<const void*>(destroy), 0));
+        names += ":RemoveObject:0:0";
+    }
     for (size_t unit = 1; unit < program.units.size(); ++unit) {
         const auto u = static_cast<uint32_t>(unit);
         X86 body;

@@ -50,8 +50,8 @@ private:
 };
 
 // The program's library functions, in address order before the script's own: Answer() =
-// 42, Add(a, b) = a + b, Triple(a) = 3 * a, Half() = 0.5 as a double float.
-constexpr int LibraryFunctions = 4;
+// 42, Add(a, b) = a + b, Triple(a) = 3 * a, Half() = 0.5 as a double float, and when the
+// host's 3D objects module is in the core record, RemoveObject(n), which deletes object n.
 
 // A script ready to run in this process: parsed, compiled, its functions given their
 // entries, its interpreter working through the host.

@@ -376,11 +376,17 @@ void Interpreter::steps(Frame& f) {
     }
 }
 
+// As the host prints: each item once it is evaluated (so an item that moves the text
+// cursor, or prints itself, acts between the items around it), the line break with the last.
 void Interpreter::print(const Stmt& st, Frame& f) {
-    std::string out;
-    for (const ExprPtr& item : st.args) out += format(*item, f);
-    if (st.newline) out += '\n';
-    machine_.print(out);
+    if (st.args.empty()) {
+        machine_.print(nullptr, st.newline);
+        return;
+    }
+    for (size_t i = 0; i < st.args.size(); ++i) {
+        const std::string text = format(*st.args[i], f);
+        machine_.print(text.c_str(), st.newline && i + 1 == st.args.size());
+    }
 }
 
 std::string Interpreter::format(const Expr& e, Frame& f) {

@@ -94,7 +94,9 @@ public:
     virtual void showHostError(int line) = 0;
     // A runtime error of the script itself, in the same box.
     virtual void showError(int line, const std::string& message) = 0;
-    virtual void print(const std::string& text) = 0;
+    // One item of a PRINT list (null for a PRINT without items), a line break after it
+    // when asked; the host's print function, which a plug-in may redirect.
+    virtual void print(const char* text, bool lineBreak) = 0;
     virtual bool isHostString(const char* text) = 0;
     virtual char* makeHostString(const std::string& text) = 0;
     virtual void freeHostString(char* text) = 0;

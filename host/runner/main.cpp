@@ -1,7 +1,8 @@
-// command_runner: plays the host for BASIC scripts. It loads the plug-ins, reads their
-// command tables, parses and compiles the whole script (as the compiler would), gives the
-// script's functions machine-code entries in the stand-in compiled program, starts the
-// plug-ins and runs the script, calling the exports as a compiled program does.
+// command_runner: plays the host for BASIC scripts. It makes the host's window, loads the
+// host's own modules and the plug-ins, reads their command tables, parses and compiles
+// the whole script (as the compiler would), gives the script's functions machine-code
+// entries in the stand-in compiled program, starts the plug-ins and runs the script,
+// calling the exports as a compiled program does.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -40,15 +41,78 @@ bool ReadFile(const std::string& file, std::string& text) {
 
 bool EndsWithDll(const std::string& s) { return s.size() > 4 && _stricmp(s.c_str() + s.size() - 4, ".dll") == 0; }
 
+HANDLE OpenConsoleOutput() {
+    return CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+}
+
+// Like the host, a windowed program, the runner needs no console of its own. Wine gives a
+// console program started without a terminal a console that is none (no "CONOUT$"); it
+// is given up, so that a plug-in can open a real one.
+bool KeepOwnConsole() {
+    HANDLE console = OpenConsoleOutput();
+    if (console == INVALID_HANDLE_VALUE) {
+        FreeConsole();
+        return false;
+    }
+    CloseHandle(console);
+    return true;
+}
+
+// A console that a plug-in opened disappears with the process: its non-blank lines are shown.
+void ShowConsoleLines() {
+    HANDLE console = OpenConsoleOutput();
+    if (console == INVALID_HANDLE_VALUE) return;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(console, &info)) {
+        std::string row(info.dwSize.X, ' ');
+        for (SHORT y = 0; y < info.dwSize.Y; ++y) {
+            DWORD read = 0;
+            if (!ReadConsoleOutputCharacterA(console, &row[0], info.dwSize.X, COORD{0, y}, &read)) break;
+            const std::string line = row.substr(0, read);
+            const size_t end = line.find_last_not_of(' ');
+            if (end != std::string::npos) std::printf("[console] %s\n", line.substr(0, end + 1).c_str());
+        }
+    }
+    CloseHandle(console);
+}
+
+// What a compiled program has around the plug-ins for its whole run: its window (made
+// before any plug-in is loaded), and at the end a plug-in's console shown, the checklist
+// given back and the window gone, before the leak count.
+class HostProgram {
+public:
+    HostProgram() : ownConsole_(KeepOwnConsole()) { StandIn::MakeHostWindow(); }
+    ~HostProgram() {
+        if (!ownConsole_) ShowConsoleLines();
+        StandIn::ClearChecklist();
+        StandIn::DestroyHostWindow();
+    }
+    HostProgram(const HostProgram&) = delete;
+    HostProgram& operator=(const HostProgram&) = delete;
+
+private:
+    bool ownConsole_;
+};
+
+// The modules and commands a script can reach: the host's own modules and commands, the
+// plug-ins with their dependencies, the built-in functions.
+void LoadAll(Plugins& host, const std::vector<std::string>& plugins) {
+    host.loadHostModules();
+    host.addHostCommands(StandIn::ChecklistCommands());
+    host.load(plugins);
+    AddBuiltins(host.catalogue());
+}
+
 int Run(const std::string& file, const std::vector<std::string>& plugins) {
     std::string source;
     if (!ReadFile(file, source)) {
         std::fprintf(stderr, "cannot read script %s\n", file.c_str());
         return 2;
     }
+    HostProgram program;
     Plugins host;
-    host.load(plugins);
-    AddBuiltins(host.catalogue());
+    LoadAll(host, plugins);
     PreparedScript script;
     SourceError error;
     if (!script.prepare(source, host.catalogue(), error)) {
@@ -56,7 +120,9 @@ int Run(const std::string& file, const std::vector<std::string>& plugins) {
         return 2;
     }
     host.start();
-    const int code = script.interpreter().runMain();
+    // A plug-in that failed to start has said so through the host error: the program
+    // ends there, as the host ends it.
+    const int code = StandIn::ShowRuntimeError(0) ? 1 : script.interpreter().runMain();
     // The end of the run, as the host ends a program: the plug-ins' end-of-run hooks,
     // then what the host still holds goes back.
     host.stop();
@@ -66,8 +132,7 @@ int Run(const std::string& file, const std::vector<std::string>& plugins) {
 
 int List(const std::string& name, const std::vector<std::string>& plugins) {
     Plugins host;
-    host.load(plugins);
-    AddBuiltins(host.catalogue());
+    LoadAll(host, plugins);
     std::string text;
     if (!host.list(name, text)) {
         std::fprintf(stderr, "no command or function named %s\n", name.c_str());

@@ -19,11 +19,6 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string Folder(const std::string& path) {
-    const size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 bool SameName(const std::string& a, const std::string& b) { return _stricmp(a.c_str(), b.c_str()) == 0; }
 
 // Letters a script can pass and take.
@@ -48,15 +43,40 @@ Plugins::Module* Plugins::find(const std::string& baseName) {
     return nullptr;
 }
 
+Plugins::Module* Plugins::find(HINSTANCE__* handle) {
+    for (Module& m : modules_)
+        if (m.handle == handle) return &m;
+    return nullptr;
+}
+
+void Plugins::addModule(HINSTANCE__* handle) {
+    if (find(handle)) return;
+    char path[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(handle, path, MAX_PATH);
+    modules_.push_back({BaseName(std::string(path, n < MAX_PATH ? n : 0)), handle, false, {}});
+    readTable(modules_.back());
+}
+
+void Plugins::loadHostModules() {
+    for (HINSTANCE__* handle : StandIn::LoadHostModules()) addModule(handle);
+}
+
+void Plugins::addHostCommands(const std::vector<StandIn::BuiltinCommand>& commands) {
+    modules_.push_back({"host commands", nullptr, false, {}});
+    for (const StandIn::BuiltinCommand& command : commands) {
+        StandIn::CommandEntry entry;
+        std::string why;
+        if (!StandIn::ParseCommandEntry(command.entry, entry, why)) throw LoadFailure{"host command: " + why};
+        addForm(modules_.back(), entry, command.function);
+    }
+}
+
 void Plugins::load(const std::vector<std::string>& files) {
     for (const std::string& file : files) {
         const std::string base = BaseName(file);
         if (Module* loaded = find(base)) {
             // Named twice, or loaded already as another plug-in's dependency: one copy.
-            if (!loaded->plugin) {
-                loaded->plugin = true;
-                readTable(*loaded);
-            }
+            loaded->plugin = true;
             continue;
         }
         HMODULE handle = GetModuleHandleA(base.c_str());
@@ -65,29 +85,25 @@ void Plugins::load(const std::vector<std::string>& files) {
             throw LoadFailure{"cannot load plug-in " + file + " (Windows error " + std::to_string(GetLastError()) + ")"};
         modules_.push_back({base, handle, true, {}});
         readTable(modules_.back());
-        const Module plugin = modules_.back();
-        dependencies(plugin, Folder(file));
+        std::string missing;
+        for (HINSTANCE__* dependency : StandIn::LoadPluginDependencies(handle, missing)) addModule(dependency);
+        if (!missing.empty())
+            std::fprintf(stderr, "warning: %s depends on %s, which cannot be loaded\n", base.c_str(), missing.c_str());
     }
 }
 
-void Plugins::dependencies(const Module& plugin, const std::string& folder) {
-    const auto count = reinterpret_cast<int (*)()>(GetProcAddress(plugin.handle, "?GetNumDependencies@@YAHXZ"));
-    const auto name = reinterpret_cast<const char* (*)(int)>(GetProcAddress(plugin.handle, "?GetDependencyID@@YAPBDH@Z"));
-    if (!count || !name) return;
-    const int n = count();
-    for (int i = 0; i < n; ++i) {
-        const char* dependency = name(i);
-        if (!dependency || !*dependency || find(dependency)) continue;
-        HMODULE handle = GetModuleHandleA(dependency);
-        if (!handle) handle = LoadLibraryA((folder + "\\" + dependency).c_str());
-        if (!handle) handle = LoadLibraryA(dependency);
-        if (!handle) {
-            std::fprintf(stderr, "warning: %s depends on %s, which cannot be loaded (Windows error %lu)\n",
-                         plugin.file.c_str(), dependency, GetLastError());
-            continue;
-        }
-        modules_.push_back({dependency, handle, false, {}});
-    }
+void Plugins::addForm(Module& m, const StandIn::CommandEntry& entry, void* address) {
+    Signature s;
+    s.name = NormalName(entry.name);
+    s.parameters = entry.parameterTypes();
+    s.result = entry.resultType();
+    s.help = entry.help;
+    s.library = m.file;
+    s.exportName = entry.exportName;
+    s.callable = Callable(entry);
+    s.address = s.callable ? address : nullptr;
+    m.forms.push_back(s);
+    (s.result ? catalogue_.functions : catalogue_.commands)[s.name].push_back(s);
 }
 
 void Plugins::readTable(Module& m) {
@@ -96,17 +112,7 @@ void Plugins::readTable(Module& m) {
         StandIn::CommandEntry checked;
         std::string why;
         if (!StandIn::ParseCommandEntry(entry.text, checked, why)) continue;
-        Signature s;
-        s.name = NormalName(entry.name);
-        s.parameters = entry.parameterTypes();
-        s.result = entry.resultType();
-        s.help = entry.help;
-        s.library = m.file;
-        s.exportName = entry.exportName;
-        s.callable = Callable(entry);
-        s.address = s.callable ? reinterpret_cast<void*>(GetProcAddress(m.handle, entry.exportName.c_str())) : nullptr;
-        m.forms.push_back(s);
-        (s.result ? catalogue_.functions : catalogue_.commands)[s.name].push_back(s);
+        addForm(m, entry, reinterpret_cast<void*>(GetProcAddress(m.handle, entry.exportName.c_str())));
     }
     if (!problems.empty()) std::fprintf(stderr, "warning: %s: command table: %s\n", m.file.c_str(), problems.c_str());
 }
@@ -114,7 +120,7 @@ void Plugins::readTable(Module& m) {
 void Plugins::start() {
     started_ = true;
     for (const Module& m : modules_)
-        if (FARPROC receive = GetProcAddress(m.handle, "?ReceiveCoreDataPtr@@YAXPAX@Z"))
+        if (FARPROC receive = m.handle ? GetProcAddress(m.handle, "?ReceiveCoreDataPtr@@YAXPAX@Z") : nullptr)
             reinterpret_cast<void (*)(void*)>(receive)(StandIn_Core());
 }
 
@@ -123,7 +129,7 @@ void Plugins::stop() {
     started_ = false;
     for (const char* hook : {"?PreDestructor@@YAXXZ", "?Destructor@@YAXXZ"})
         for (const Module& m : modules_)
-            if (FARPROC f = GetProcAddress(m.handle, hook)) reinterpret_cast<void (*)()>(f)();
+            if (FARPROC f = m.handle ? GetProcAddress(m.handle, hook) : nullptr) reinterpret_cast<void (*)()>(f)();
 }
 
 namespace {
@@ -157,6 +163,8 @@ bool Plugins::list(const std::string& name, std::string& out) const {
     out.clear();
     for (const Module& m : modules_)
         if (m.plugin) out += ListGroup(m.file, m.forms, only);
+    for (const Module& m : modules_)
+        if (!m.plugin) out += ListGroup(m.file, m.forms, only);
     std::vector<Signature> builtins;
     for (const auto& [n, forms] : catalogue_.functions)
         for (const Signature& s : forms)

@@ -11,6 +11,13 @@ const char* HostErrorText(int number) {
     case 1: return "Command failed";
     case 110: return "Position must be 1 or more";
     case 112: return "Size must not be negative";
+    // The stand-in memblock module's errors (host/memblocks).
+    case 5101: return "Memblock number is illegal";
+    case 5102: return "Memblock already exists";
+    case 5103: return "Memblock does not exist";
+    case 5104: return "Memblock size is illegal";
+    case 5105: return "Not enough memory for memblock";
+    case 5106: return "Memblock position is outside the memblock";
     default: return "Command failed with an error";
     }
 }

@@ -3,11 +3,16 @@
 #include "datafile_table.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "errors.h"
 #include "pool_commands.h"
 
 namespace Datafile {
+
+// The C runtime opens 512 streams by default, stdin, stdout and stderr among them: too
+// few for every datafile number at once.
+const int streamLimit = _setmaxstdio(2048);
 
 DatafileTable table;
 NumberPool pool(HighestNumber);
@@ -107,8 +112,9 @@ void SkipPosition(int32_t number, int64_t offset) {
 
 void SetFileSize(int32_t number, int64_t size) {
     OnFile(number, 0, [&](FileRead& f) {
-        // A negative size would cut the file at whatever position the stream has.
-        if (size < 0) throw Except::Exception(ReportError("Size %I64d is not valid for file number %d", size, number));
+        // A negative size would cut the file at whatever position the stream has. A file
+        // opened to read refuses every size with its own message.
+        if (size < 0 && f.CanWrite()) throw Except::Exception(ReportError("Size %I64d is not valid for file number %d", size, number));
         f.Resize(size);
         return 0;
     });

@@ -124,3 +124,40 @@ HandBack:
     movl _sharedResult+4, %edx
     fldl _sharedResult+8
     ret
+
+# CallCoroutineEntry(entry): a coroutine's entry function, called without arguments as
+# the call path calls: EBX, ESI, EDI kept and the stack put back whatever the callee
+# removed (library functions may be stdcall). A double the function left in ST0 is
+# dropped, so that an entry run again and again does not fill the x87 stack.
+    .globl _CallCoroutineEntry
+    .def _CallCoroutineEntry; .scl 2; .type 32; .endef
+_CallCoroutineEntry:
+    pushl %ebp
+    movl %esp, %ebp
+    pushl %esi
+    pushl %edi
+    pushl %ebx
+    call *8(%ebp)
+    leal -12(%ebp), %esp
+1:  fnstsw %ax
+    testw $0x3800, %ax
+    jz 2f
+    fstp %st(0)
+    jmp 1b
+2:  popl %ebx
+    popl %edi
+    popl %esi
+    popl %ebp
+    ret
+
+# OpenArglist(): the list begins at the first parameter of the BASIC function that made
+# the call, which lies 8 bytes above that function's frame pointer. EBP still holds that
+# frame pointer when this export is entered.
+    .globl _OpenArglist
+    .def _OpenArglist; .scl 2; .type 32; .endef
+_OpenArglist:
+    leal 8(%ebp), %eax
+    pushl %eax
+    call _OpenArglistAt
+    addl $4, %esp
+    ret

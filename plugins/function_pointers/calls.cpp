@@ -41,9 +41,6 @@ uint32_t ResolveNameTarget(const char* name) {
     return address;
 }
 
-// Coroutines keep their own copy of the last result; until there are any, none runs.
-CallResult* RunningCoroutineResult() { return nullptr; }
-
 char* ReturnResult_string(char* old) {
     if (CallResult* running = RunningCoroutineResult()) sharedResult = *running;
     char* result = reinterpret_cast<char*>(sharedResult.low);

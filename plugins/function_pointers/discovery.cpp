@@ -14,7 +14,14 @@ namespace Functions {
 
 std::vector<Entry> table;
 std::map<uint32_t, uint32_t> validFunctions;
-std::map<std::string, uint32_t> nameIndex;
+std::map<std::string, uint32_t, LowerCaseLess> nameIndex;
+
+bool LowerCaseLess::Less(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        const int x = std::tolower(static_cast<unsigned char>(*a)), y = std::tolower(static_cast<unsigned char>(*b));
+        if (x != y || x == 0) return x < y;
+    }
+}
 
 namespace {
 
@@ -99,7 +106,7 @@ void DiscoverOnce() {
 bool IsValid(uint32_t address) { return validFunctions.count(address) != 0; }
 
 uint32_t AddressOfName(const char* name) {
-    auto it = nameIndex.find(LowerCase(name ? name : ""));
+    auto it = nameIndex.find(name ? name : "");
     return it == nameIndex.end() ? 0 : it->second;
 }
 

@@ -6,7 +6,7 @@ using Text::Ends;
 extern "C" {
 
 char* Mid(char* old, const char* source, int start, int size) {
-    return Build(old, [&](HostOutput& out) { return Text::Mid(Arg(source), start, size, out); });
+    return Build(old, [&](HostOutput& out) { return Text::Mid(source, start, size, out); });
 }
 
 char* TrimLeft(char* old, const char* source) {

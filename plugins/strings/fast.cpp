@@ -4,7 +4,7 @@
 extern "C" {
 
 char* FastLeft(char* old, const char* source, int size) {
-    return Build(old, [&](HostOutput& out) { return Text::FastLeft(Arg(source), size, out); });
+    return Build(old, [&](HostOutput& out) { return Text::FastLeft(source, size, out); });
 }
 char* FastRight(char* old, const char* source, int size) {
     return Build(old, [&](HostOutput& out) { return Text::FastRight(Arg(source), size, out); });

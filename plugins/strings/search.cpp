@@ -17,7 +17,7 @@ extern "C" {
 
 int Instr_3(const char* source, const char* search, int start) {
     int position = 0;
-    Check(Text::Instr(Arg(source), Arg(search), start, position));
+    Check(Text::Instr(source, Arg(search), start, position));
     return position;
 }
 
@@ -25,13 +25,13 @@ int Instr_2(const char* source, const char* search) { return Instr_3(source, sea
 
 int ReverseInstr(const char* source, const char* search) { return Text::LastInstr(Arg(source), Arg(search)); }
 
-int Compare(const char* first, const char* second) { return Text::Compare(Arg(first), Arg(second)); }
+int Compare(const char* first, const char* second) { return Text::Compare(first, second); }
 
 int CountString(const char* source, const char* search) { return Text::CountString(Arg(source), Arg(search)); }
 
 uint32_t FindChar_3(const char* source, const char* characters, int start) {
     uint32_t position = 0;
-    Check(Text::FindChar(Arg(source), Arg(characters), start, position));
+    Check(Text::FindChar(source, Arg(characters), start, position));
     return position;
 }
 
@@ -39,7 +39,7 @@ uint32_t FindChar_2(const char* source, const char* characters) { return FindCha
 
 int FindAsc_3(const char* source, int ascii, int start) {
     int position = 0;
-    Check(Text::FindAscii(Arg(source), ascii, start, position));
+    Check(Text::FindAscii(source, ascii, start, position));
     return position;
 }
 
@@ -47,7 +47,7 @@ int FindAsc_2(const char* source, int ascii) { return FindAsc_3(source, ascii, 1
 
 int MidAsc(const char* source, int start) {
     int value = 0;
-    Check(Text::MidAscii(Arg(source), start, value));
+    Check(Text::MidAscii(source, start, value));
     return value;
 }
 

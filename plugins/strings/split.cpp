@@ -9,16 +9,23 @@ SplitResult split;
 
 char FirstOr(const char* s, char otherwise) { return s && s[0] ? s[0] : otherwise; }
 
+// The split result is then empty: no words rather than some of them.
+void NoMemoryToSplit(Text::View text) {
+    ReportError("Not enough memory to split a text of %u characters", static_cast<unsigned>(text.size()));
+}
+
 } // namespace
 
 extern "C" {
 
 void SplitString(const char* source, const char* delimiters) {
-    split.SplitWords(Arg(source), Arg(delimiters));
+    const Text::View text = Arg(source);
+    if (!split.SplitWords(text, Arg(delimiters))) NoMemoryToSplit(text);
 }
 
 void SplitCsvString3(const char* source, const char* separator, const char* quote) {
-    split.SplitCsv(Arg(source), FirstOr(separator, ','), FirstOr(quote, '\0'));
+    const Text::View text = Arg(source);
+    if (!split.SplitCsv(text, FirstOr(separator, ','), FirstOr(quote, '\0'))) NoMemoryToSplit(text);
 }
 void SplitCsvString2(const char* source, const char* separator) { SplitCsvString3(source, separator, "\""); }
 void SplitCsvString(const char* source) { SplitCsvString3(source, ",", "\""); }

@@ -30,12 +30,15 @@ private:
 };
 
 // Ends a string function: an error number goes to the host and gives no string; a result
-// that could not be had gives no string either. Then the previous string is released.
+// that could not be had gives no string and says why. Then the previous string is
+// released.
 inline char* Finish(char* old, Text::Status status, HostOutput& out) {
     char* result = nullptr;
     if (status == Text::Status::Ok)
         result = out.Take();
-    else if (status != Text::Status::NoMemory)
+    else if (status == Text::Status::NoMemory)
+        ReportError("Not enough memory for a string of %I64u characters", out.requested());
+    else
         SetHostErrorCode(static_cast<int>(status));
     FreeHostString(old);
     return result;

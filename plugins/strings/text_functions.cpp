@@ -3,18 +3,15 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <vector>
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace Text {
 namespace {
 
 constexpr char QuoteChar = '"';
-
-// A result length computed in 64 bits; one that cannot be a string is NoMemory.
-char* AllocateChecked(Output& out, uint64_t length) {
-    if (length >= std::numeric_limits<size_t>::max()) return nullptr;
-    return out.Allocate(static_cast<size_t>(length));
-}
 
 char* Put(char* at, View text) {
     if (!text.empty()) std::memcpy(at, text.data(), text.size());
@@ -24,7 +21,7 @@ char* Put(char* at, View text) {
 // Source before index, then `gap` spaces, then insert, then source from index + removed.
 Status Splice(View source, size_t index, uint64_t gap, size_t removed, View insert, Output& out) {
     const uint64_t length = uint64_t(index) + gap + insert.size() + (source.size() - index - removed);
-    char* p = AllocateChecked(out, length);
+    char* p = out.Request(length);
     if (!p) return Status::NoMemory;
     p = Put(p, source.substr(0, index));
     std::memset(p, ' ', static_cast<size_t>(gap));
@@ -32,6 +29,52 @@ Status Splice(View source, size_t index, uint64_t gap, size_t removed, View inse
     Put(p, source.substr(index + removed));
     return Status::Ok;
 }
+
+// The number of bytes before the terminator, looking at no more than `max` of them.
+size_t LengthUpTo(const char* s, size_t max) {
+    size_t n = 0;
+    while (n < max && s[n]) ++n;
+    return n;
+}
+
+// Whether `needle` (no 0 bytes in it) starts at s; stops at s's terminator.
+bool StartsWith(const char* s, View needle) {
+    for (size_t k = 0; k < needle.size(); ++k)
+        if (s[k] != needle[k]) return false;
+    return true;
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+// Compares 16 start positions at once with the needle's first and last bytes; only where
+// both agree are the bytes between compared. Every load stays inside the text.
+__attribute__((target("sse2"))) size_t FindSse2(View text, View needle, size_t from) {
+    const size_t n = needle.size();
+    const char* base = text.data();
+    const size_t lastStart = text.size() - n;
+    const __m128i first = _mm_set1_epi8(needle[0]), last = _mm_set1_epi8(needle[n - 1]);
+    size_t i = from;
+    for (; i <= lastStart && lastStart - i >= 15; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + n - 1));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        while (mask) {
+            const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
+            const char* candidate = base + i + bit;
+            size_t k = 1;
+            while (k + 1 < n && candidate[k] == needle[k]) ++k;
+            if (k + 1 >= n) return i + bit;
+            mask &= mask - 1;
+        }
+    }
+    return text.find(needle, i);
+}
+
+bool HasSse2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse2");
+}
+const bool hasSse2 = HasSse2();
+#endif
 
 View Trimmed(View s, Ends ends, bool (*strip)(unsigned char, const void*), const void* context) {
     size_t begin = 0, end = s.size();
@@ -44,8 +87,14 @@ View Trimmed(View s, Ends ends, bool (*strip)(unsigned char, const void*), const
 
 } // namespace
 
+char* Output::Request(uint64_t length) {
+    requested_ = length;
+    if (length >= std::numeric_limits<size_t>::max()) return nullptr;
+    return Allocate(static_cast<size_t>(length));
+}
+
 Status Output::Assign(View text) {
-    char* p = Allocate(text.size());
+    char* p = Request(text.size());
     if (!p) return Status::NoMemory;
     Put(p, text);
     return Status::Ok;
@@ -60,12 +109,24 @@ CharSet::CharSet(View members) {
 
 bool IsSpace(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
 
-Status Instr(View source, View search, int start, int& position) {
+size_t Find(View text, View needle, size_t from) {
+    if (needle.empty() || from > text.size() || text.size() - from < needle.size()) return View::npos;
+#if defined(__i386__) || defined(__x86_64__)
+    if (hasSse2) return FindSse2(text, needle, from);
+#endif
+    return text.find(needle, from);
+}
+
+Status Instr(CString source, View search, int start, int& position) {
     position = 0;
     if (start < 1) return Status::BadStart;
-    if (source.empty() || search.empty() || size_t(start) > source.size()) return Status::Ok;
-    const size_t at = source.find(search, size_t(start) - 1);
-    if (at != View::npos) position = static_cast<int>(at + 1);
+    const char* s = source.get();
+    if (search.empty() || LengthUpTo(s, size_t(start)) < size_t(start)) return Status::Ok;
+    for (const char* p = s + (start - 1); (p = std::strchr(p, search[0])) != nullptr; ++p)
+        if (StartsWith(p, search)) {
+            position = static_cast<int>(p - s + 1);
+            break;
+        }
     return Status::Ok;
 }
 
@@ -76,58 +137,58 @@ int LastInstr(View source, View search) {
 }
 
 int CountString(View source, View search) {
-    if (source.empty() || search.empty()) return 0;
     int count = 0;
-    for (size_t at = source.find(search); at != View::npos; at = source.find(search, at + search.size())) ++count;
+    for (size_t at = Find(source, search, 0); at != View::npos; at = Find(source, search, at + search.size())) ++count;
     return count;
 }
 
-int Compare(View first, View second) {
-    const size_t n = std::min(first.size(), second.size());
-    size_t i = 0;
-    while (i < n && first[i] == second[i]) ++i;
+int Compare(CString first, CString second) {
+    const char *a = first.get(), *b = second.get();
+    while (*a && *a == *b) ++a, ++b;
     // The terminator takes part in the comparison as the byte 0.
-    const auto a = static_cast<signed char>(i < first.size() ? first[i] : 0);
-    const auto b = static_cast<signed char>(i < second.size() ? second[i] : 0);
-    return a < b ? -1 : a > b ? 1 : 0;
+    const auto x = static_cast<signed char>(*a), y = static_cast<signed char>(*b);
+    return x < y ? -1 : x > y ? 1 : 0;
 }
 
-Status FindChar(View source, View searchCharacters, int start, uint32_t& position) {
+Status FindChar(CString source, View searchCharacters, int start, uint32_t& position) {
     position = 0;
     if (start < 1) return Status::BadStart;
-    if (source.empty() || searchCharacters.empty()) return Status::Ok;
+    const char* s = source.get();
+    if (searchCharacters.empty() || LengthUpTo(s, size_t(start)) < size_t(start)) return Status::Ok;
     const CharSet set(searchCharacters);
-    for (size_t i = size_t(start) - 1; i < source.size(); ++i)
-        if (set.Has(static_cast<unsigned char>(source[i]))) {
-            position = static_cast<uint32_t>(i + 1);
+    for (const char* p = s + (start - 1); *p; ++p)
+        if (set.Has(static_cast<unsigned char>(*p))) {
+            position = static_cast<uint32_t>(p - s + 1);
             break;
         }
     return Status::Ok;
 }
 
-Status FindAscii(View source, int ascii, int start, int& position) {
+Status FindAscii(CString source, int ascii, int start, int& position) {
     position = 0;
     if (start < 1) return Status::BadStart;
     const char wanted = static_cast<char>(ascii & 0xFF);
-    if (source.empty() || ascii == 0 || size_t(start) > source.size()) return Status::Ok;
-    const size_t at = source.find(wanted, size_t(start) - 1);
-    if (at != View::npos) position = static_cast<int>(at + 1);
+    const char* s = source.get();
+    if (ascii == 0 || wanted == 0 || LengthUpTo(s, size_t(start)) < size_t(start)) return Status::Ok;
+    if (const char* p = std::strchr(s + (start - 1), wanted)) position = static_cast<int>(p - s + 1);
     return Status::Ok;
 }
 
-Status MidAscii(View source, int start, int& value) {
+Status MidAscii(CString source, int start, int& value) {
     value = 0;
     if (start < 1) return Status::BadStart;
-    if (size_t(start) <= source.size()) value = static_cast<unsigned char>(source[size_t(start) - 1]);
+    const char* s = source.get();
+    if (LengthUpTo(s, size_t(start)) == size_t(start)) value = static_cast<unsigned char>(s[start - 1]);
     return Status::Ok;
 }
 
-Status Mid(View source, int start, int size, Output& out) {
+Status Mid(CString source, int start, int size, Output& out) {
     if (start < 1) return Status::BadStart;
     if (size < 0) return Status::BadSize;
-    if (size_t(start) > source.size()) return out.Assign({});
-    View rest = source.substr(size_t(start) - 1);
-    return out.Assign(size == 0 ? rest : rest.substr(0, size_t(size)));
+    const char* s = source.get();
+    if (LengthUpTo(s, size_t(start)) < size_t(start)) return out.Assign({});
+    const char* rest = s + (start - 1);
+    return out.Assign(View(rest, size == 0 ? std::strlen(rest) : LengthUpTo(rest, size_t(size))));
 }
 
 Status TrimSpace(View source, Ends ends, Output& out) {
@@ -145,7 +206,7 @@ Status Pad(View source, View paddingChar, int size, Ends side, Output& out) {
     if (size < 0) return Status::BadSize;
     if (source.size() >= size_t(size)) return out.Assign(source);
     const char fill = paddingChar.empty() ? ' ' : paddingChar[0];
-    char* p = AllocateChecked(out, size_t(size));
+    char* p = out.Request(size_t(size));
     if (!p) return Status::NoMemory;
     const size_t fillCount = size_t(size) - source.size();
     if (side == Ends::Left) {
@@ -182,7 +243,7 @@ Status ReplaceSection(View source, int start, int size, View insert, Output& out
 
 Status ReplaceFirst(View source, View search, View insert, Output& out) {
     if (source.empty()) return out.Assign({});
-    const size_t at = search.empty() ? View::npos : source.find(search);
+    const size_t at = Find(source, search, 0);
     if (at == View::npos) return out.Assign(source);
     return Splice(source, at, 0, search.size(), insert, out);
 }
@@ -190,16 +251,15 @@ Status ReplaceFirst(View source, View search, View insert, Output& out) {
 Status ReplaceAll(View source, View search, View insert, Output& out) {
     if (source.empty()) return out.Assign({});
     if (search.empty()) return out.Assign(source);
-    // Sizing pass, which also notes where the matches are, then one filling pass into a
-    // result of exactly the needed length.
-    std::vector<size_t> matches;
-    for (size_t at = source.find(search); at != View::npos; at = source.find(search, at + search.size()))
-        matches.push_back(at);
-    const uint64_t length = source.size() - uint64_t(matches.size()) * search.size() + uint64_t(matches.size()) * insert.size();
-    char* p = AllocateChecked(out, length);
+    // A counting pass sizes the result, which a second pass fills: no list of matches,
+    // which for a long text with many of them could need more memory than the result.
+    const uint64_t count = uint64_t(CountString(source, search));
+    if (count == 0) return out.Assign(source);
+    const uint64_t length = source.size() - count * search.size() + count * insert.size();
+    char* p = out.Request(length);
     if (!p) return Status::NoMemory;
     size_t from = 0;
-    for (size_t at : matches) {
+    for (size_t at = Find(source, search, 0); at != View::npos; at = Find(source, search, at + search.size())) {
         p = Put(p, source.substr(from, at - from));
         p = Put(p, insert);
         from = at + search.size();
@@ -209,7 +269,7 @@ Status ReplaceAll(View source, View search, View insert, Output& out) {
 }
 
 Status Quote(View source, Output& out) {
-    char* p = AllocateChecked(out, uint64_t(source.size()) + 2);
+    char* p = out.Request(uint64_t(source.size()) + 2);
     if (!p) return Status::NoMemory;
     *p = QuoteChar;
     *Put(p + 1, source) = QuoteChar;
@@ -222,9 +282,9 @@ Status Unquote(View source, Output& out) {
     return out.Assign(source);
 }
 
-Status FastLeft(View source, int size, Output& out) {
+Status FastLeft(CString source, int size, Output& out) {
     if (size < 0) return Status::BadSize;
-    return out.Assign(source.substr(0, std::min(source.size(), size_t(size))));
+    return out.Assign(View(source.get(), LengthUpTo(source.get(), size_t(size))));
 }
 
 Status FastRight(View source, int size, Output& out) {
@@ -234,7 +294,7 @@ Status FastRight(View source, int size, Output& out) {
 }
 
 Status ChangeCase(View source, bool upper, Output& out) {
-    char* p = AllocateChecked(out, source.size());
+    char* p = out.Request(source.size());
     if (!p) return Status::NoMemory;
     const char from = upper ? 'a' : 'A', to = upper ? 'A' : 'a';
     for (char c : source) *p++ = (c >= from && c <= from + 25) ? static_cast<char>(c - from + to) : c;
@@ -248,7 +308,7 @@ Status DelimitCsv(View source, bool force, Output& out) {
                         quotes != 0 || source.find(',') != View::npos ||
                         IsSpace(static_cast<unsigned char>(source.back()));
     if (!needed) return out.Assign(source);
-    char* p = AllocateChecked(out, uint64_t(source.size()) + quotes + 2);
+    char* p = out.Request(uint64_t(source.size()) + quotes + 2);
     if (!p) return Status::NoMemory;
     *p++ = QuoteChar;
     for (char c : source) {

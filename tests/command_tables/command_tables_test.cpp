@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "host_runtime.h"
 
@@ -15,13 +16,31 @@ struct Library {
     const char* file;
     const char* description;
     const char* version;
+    size_t entries;                               // command-table lines
+    std::set<std::string> host;                   // the host entry points it exports, of the five there are
+    std::vector<const char*> dependencies = {};   // empty: the library has no dependency list
 };
 
+const char* const hostEntryPoints[] = {"?ReceiveCoreDataPtr@@YAXPAX@Z", "?GetNumDependencies@@YAHXZ",
+                                       "?GetDependencyID@@YAPBDH@Z", "?PreDestructor@@YAXXZ", "?Destructor@@YAXXZ"};
+
 const Library libraries[] = {
-    {"FrameProbeA.dll", "DBPro - Frame Probe", "1.0.0.1"},
-    {"BrenvikUtil_16.dll", "DBPro - Strings", "1.1.0.9"},
-    {"BrenvikUtil_20.dll", "DBPro - Function Pointers", "1.1.0.12"},
-    {"BrenvikUtil_22.dll", "DBPro - File I/O", "1.1.0.15"},
+    {"FrameProbeA.dll", "DBPro - Frame Probe", "1.0.0.1", 18,
+     {"?ReceiveCoreDataPtr@@YAXPAX@Z", "?GetNumDependencies@@YAHXZ", "?GetDependencyID@@YAPBDH@Z",
+      "?PreDestructor@@YAXXZ", "?Destructor@@YAXXZ"}},
+    {"BrenvikUtil_16.dll", "DBPro - Strings", "1.1.0.9", 57, {}},
+    {"BrenvikUtil_20.dll", "DBPro - Function Pointers", "1.1.0.12", 98, {"?ReceiveCoreDataPtr@@YAXPAX@Z"}},
+    {"BrenvikUtil_22.dll", "DBPro - File I/O", "1.1.0.15", 60, {"?ReceiveCoreDataPtr@@YAXPAX@Z", "?Destructor@@YAXXZ"}},
+    {"BrenvikUtil_02.dll", "DBPro - Tickers & Timers", "1.1.0.11", 27, {"?ReceiveCoreDataPtr@@YAXPAX@Z", "?Destructor@@YAXXZ"}},
+    {"BrenvikUtil_07.dll", "DBPro - Operators and Functions", "1.1.0.9", 74, {}},
+    {"BrenvikUtil_01.dll", "DBPro - Memory banks", "1.1.0.6", 53, {"?GetNumDependencies@@YAHXZ", "?GetDependencyID@@YAPBDH@Z"},
+     {"DBProMemblocksDebug.dll"}},
+    {"BrenvikUtil_11.dll", "DBPro - Console Window", "1.1.0.4", 27, {"?ReceiveCoreDataPtr@@YAXPAX@Z", "?PreDestructor@@YAXXZ"}},
+    {"BrenvikUtil_19.dll", "DBPro - Object Groups", "1.1.0.9", 28,
+     {"?ReceiveCoreDataPtr@@YAXPAX@Z", "?GetNumDependencies@@YAHXZ", "?GetDependencyID@@YAPBDH@Z", "?PreDestructor@@YAXXZ"},
+     {"DBProBasic3DDebug.dll", "BrenvikUtil_20.dll"}},
+    {"BrenvikUtil_13.dll", "DBPro - Window Access", "1.1.0.9", 50, {"?GetNumDependencies@@YAHXZ", "?GetDependencyID@@YAPBDH@Z"},
+     {"DBProSetupDebug.dll"}},
 };
 
 std::string VersionString(const std::string& file, const char* key) {
@@ -60,16 +79,38 @@ TEST_P(CommandTable, EntriesAreWellFormedAndTheirExportsExist) {
     auto entries = StandIn::ReadCommandTable(module, errors);
     EXPECT_EQ(errors, "");
     EXPECT_FALSE(entries.empty());
+    EXPECT_EQ(entries.size(), lib.entries);
+    for (const char* name : hostEntryPoints)
+        EXPECT_EQ(GetProcAddress(module, name) != nullptr, lib.host.count(name) != 0) << "host entry point " << name;
     std::set<std::string> forms;
     for (const auto& e : entries) {
         SCOPED_TRACE(e.text);
-        EXPECT_NE(e.id % 100, 0u) << "ids run 101, 102, ..., 201, ...";
         EXPECT_TRUE(forms.insert(e.name + "|" + e.types).second) << "the same form twice";
+        // Ids run 101, 102, ..., 201, ...; only an entry that names no export (the
+        // console's print list, 400) may sit on a hundred.
         if (e.exportName != "?") {
+            EXPECT_NE(e.id % 100, 0u) << "ids run 101, 102, ..., 201, ...";
             EXPECT_NE(GetProcAddress(module, e.exportName.c_str()), nullptr) << "missing export " << e.exportName;
         }
     }
     FreeLibrary(module);
+}
+
+// The host asks each plug-in for the modules it needs before anything else.
+TEST(DependencyLists, AsDeclared) {
+    for (const Library& lib : libraries) {
+        if (lib.dependencies.empty()) continue;
+        SCOPED_TRACE(lib.file);
+        HMODULE module = LoadLibraryA(lib.file);
+        ASSERT_NE(module, nullptr);
+        auto count = reinterpret_cast<int (*)()>(GetProcAddress(module, "?GetNumDependencies@@YAHXZ"));
+        auto name = reinterpret_cast<const char* (*)(int)>(GetProcAddress(module, "?GetDependencyID@@YAPBDH@Z"));
+        ASSERT_NE(count, nullptr);
+        ASSERT_NE(name, nullptr);
+        ASSERT_EQ(count(), static_cast<int>(lib.dependencies.size()));
+        for (int i = 0; i < count(); ++i) EXPECT_STREQ(name(i), lib.dependencies[i]) << i;
+        FreeLibrary(module);
+    }
 }
 
 TEST_P(CommandTable, VersionResource) {

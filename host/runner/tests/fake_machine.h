@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compiler.h"
@@ -61,7 +62,11 @@ public:
     void showError(int line, const std::string& message) override {
         errors += message + " at line " + std::to_string(line) + "\n";
     }
-    void print(const std::string& text) override { output += text; }
+    void print(const char* text, bool lineBreak) override {
+        prints.push_back({text ? text : "(null)", lineBreak});
+        if (text) output += text;
+        if (lineBreak) output += '\n';
+    }
     bool isHostString(const char* text) override { return live.count(const_cast<char*>(text)) != 0; }
     char* makeHostString(const std::string& text) override {
         char* s = static_cast<char*>(std::malloc(text.size() + 1));
@@ -80,6 +85,7 @@ public:
     std::vector<Export> exports;
     std::set<char*> live;
     std::vector<std::string> oldStrings;
+    std::vector<std::pair<std::string, bool>> prints;  // each print call: text, line break
     std::string output, errors;
     int32_t error = 0;
     int badFrees = 0;

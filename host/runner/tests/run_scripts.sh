@@ -8,6 +8,7 @@ set -u
 runwin=$(realpath "$1") runner=$(realpath "$2") || exit 1
 bin=$(dirname "$runner")
 probe=$bin/FrameProbeA.dll strings=$bin/BrenvikUtil_16.dll pointers=$bin/BrenvikUtil_20.dll files=$bin/BrenvikUtil_22.dll
+banks=$bin/BrenvikUtil_01.dll console=$bin/BrenvikUtil_11.dll
 cd "$(dirname "$0")" || exit 1
 out=$(mktemp -d) || exit 1
 trap 'rm -rf "$out"' EXIT
@@ -35,11 +36,25 @@ error_case() {  # error_case <exit code> <expected stderr> <script>
   if [ "$got" != "$want" ]; then echo "$3: exit code $got, expected $want"; failures=$((failures + 1)); fi
 }
 
+# BrenvikUtil_19 loads BrenvikUtil_20 by its bare name when it starts: it must find the
+# copy the runner loaded from the same folder, not the one beside the runner.
+plugins=$out/plugins
+mkdir -p "$plugins" && cp "$bin"/BrenvikUtil_19.dll "$bin"/BrenvikUtil_20.dll "$plugins"/
+
 # One statement a line, as the runner first ran them.
 check basics          0 --check-leaks basics.bas "$probe"
 check runtime_error   1 runtime_error.bas "$probe" --check-leaks
 check no_form         2 no_form.bas "$probe"
 check strings         1 --check-leaks strings.bas "$strings"
+check banks           1 --check-leaks banks.bas "$banks"
+check console         0 --check-leaks console.bas "$console"
+check object_groups   0 --check-leaks object_groups.bas "$plugins/BrenvikUtil_19.dll" "$plugins/BrenvikUtil_20.dll"
+check window          0 --check-leaks window.bas "$bin/BrenvikUtil_13.dll"
+# A runner alone in a folder has no 3D objects module, so the object groups plug-in cannot
+# start: the missing dependency is named and the run ends with the plug-in's error.
+alone=$out/alone
+mkdir -p "$alone" && cp "$runner" "$bin/DBProCore.dll" "$alone"/
+runner=$alone/command_runner.exe check startup_error 1 --check-leaks startup_error.bas "$plugins/BrenvikUtil_19.dll"
 check malformed       2 malformed.bas "$probe"
 check no_arguments    2
 check no_plugin       2 basics.bas

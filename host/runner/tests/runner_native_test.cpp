@@ -204,6 +204,29 @@ TEST(RunnerNative, AnErrorInsideACallbackStopsTheRunOnce) {
     for (const Case& c : cases) Check(c);
 }
 
+// PRINT hands the host's print one item at a time, as soon as it is evaluated, so that
+// whatever an item does to the output (a function that prints, a plug-in that moves the
+// cursor) lands between the items around it; the line break goes with the last item.
+TEST(RunnerNative, PrintGivesTheHostEachItemAsItIsEvaluated) {
+    using Prints = std::vector<std::pair<std::string, bool>>;
+    const struct {
+        const char* script;
+        Prints prints;
+    } cases[] = {
+        {"PRINT \"a\"; f(); \"c\"\nFUNCTION f()\n  PRINT \"b\";\nENDFUNCTION 1",
+         {{"a", false}, {"b", false}, {"1", false}, {"c", true}}},
+        {"PRINT", {{"(null)", true}}},
+        {"PRINT \"x\";", {{"x", false}}},
+        {"PRINT 1, 2.5;\nPRINT \"\"", {{"1", false}, {"2.5", false}, {"", true}}},
+    };
+    for (const auto& c : cases) {
+        Script s;
+        const Outcome r = s.run(c.script);
+        EXPECT_EQ(r.code, 0) << c.script << "\n" << r.errors;
+        EXPECT_EQ(s.machine().prints, c.prints) << c.script;
+    }
+}
+
 // ---- The parser: which statement a line is, and how names are recognised ----
 
 std::string Show(const Expr& e);

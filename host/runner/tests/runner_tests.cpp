@@ -391,4 +391,30 @@ TEST(RunnerPlugins, LoadsDependenciesFromThePluginsFolderBeforeStarting) {
     EXPECT_EQ(entryCalls(1), 1) << "the end-of-run hooks run once";
 }
 
+// The host's own modules are there before any plug-in, named in the core record where the
+// plug-ins look for them, and their command tables are open to scripts beside the host's
+// own commands.
+TEST(RunnerPlugins, HostModulesAndCommandsComeBeforeThePlugins) {
+    Plugins plugins;
+    plugins.loadHostModules();
+    HMODULE objects = GetModuleHandleA("DBProBasic3DDebug.dll"), vectors = GetModuleHandleA("DBProVectorsDebug.dll");
+    ASSERT_NE(objects, nullptr);
+    ASSERT_NE(vectors, nullptr);
+    EXPECT_EQ(StandIn_Core()->objectModule, objects);
+    EXPECT_EQ(StandIn_Core()->vectorModule, vectors);
+    const Catalogue& c = plugins.catalogue();
+    ASSERT_EQ(c.commands.count("DELETE OBJECT"), 1u);
+    EXPECT_EQ(c.commands.at("DELETE OBJECT")[0].address, reinterpret_cast<void*>(GetProcAddress(objects, "DestroyObject")));
+    ASSERT_EQ(c.functions.count("X VECTOR3"), 1u);
+    EXPECT_EQ(c.functions.at("X VECTOR3")[0].address, reinterpret_cast<void*>(GetProcAddress(vectors, "XVector3")));
+
+    plugins.addHostCommands(StandIn::ChecklistCommands());
+    ASSERT_EQ(c.functions.count("CHECKLIST STRING$"), 1u);
+    const Signature& item = c.functions.at("CHECKLIST STRING$")[0];
+    EXPECT_EQ(item.parameters, "L");
+    EXPECT_EQ(item.result, 'S');
+    EXPECT_EQ(item.address, StandIn::ChecklistCommands()[1].function);
+    EXPECT_THROW(plugins.addHostCommands({{"NO TYPES", nullptr}}), LoadFailure);
+}
+
 } // namespace

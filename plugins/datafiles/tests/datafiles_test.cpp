@@ -480,6 +480,16 @@ TEST_F(Datafiles, NumbersAndTheTable) {
     x.Close(2);
 }
 
+TEST_F(Datafiles, EveryLegalNumberCanBeOpenAtOnce) {
+    for (int32_t n = 1; n <= 1024; ++n)
+        ASSERT_EQ(x.OpenForWriteFn(n, Path("f" + std::to_string(n)).c_str()), 1u) << "datafile " << n;
+    for (int32_t n = 1; n <= 1024; ++n) x.WriteInteger(n, n);
+    EXPECT_EQ(Error(), "");
+    for (int32_t n = 1; n <= 1024; ++n) x.Close(n);
+    for (int32_t n : {1, 509, 510, 1024}) EXPECT_EQ(Contents("f" + std::to_string(n)), BytesOf(n)) << n;
+    for (int32_t n = 1; n <= 1024; ++n) DeleteFileA(Path("f" + std::to_string(n)).c_str());
+}
+
 TEST_F(Datafiles, WritesToAFileOpenedToRead) {
     Make("readonly", Text("abcd"));
     ASSERT_EQ(x.OpenForReadFn(8, Path("readonly").c_str()), 1u);
@@ -489,7 +499,7 @@ TEST_F(Datafiles, WritesToAFileOpenedToRead) {
         [&] { x.WriteFloat(8, 1); }, [&] { x.WriteDoubleFloat(8, 1); }, [&] { x.WriteString(8, "s"); },
         [&] { x.WriteRawString(8, "s"); }, [&] { x.WriteRawStringSize(8, "s", 3000); },
         [&] { x.WriteRawString(8, ""); }, [&] { x.WriteRaw(8, reinterpret_cast<uint32_t>("abc"), 3); },
-        [&] { x.SetFileSize(8, 1); },
+        [&] { x.SetFileSize(8, 1); }, [&] { x.SetFileSize(8, -1); }, [&] { x.SetFileSize(8, 0); },
     };
     for (const auto& write : writes) {
         write();

@@ -7,73 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "compiled_program.h"
-#include "host_runtime.h"
+#include "fixture.h"
+#include "import_hook.h"
 
 namespace {
 
-using StandIn::CompiledProgram;
-using StandIn::X86;
-
-std::string TempFolder() {
-    char path[MAX_PATH];
-    GetTempPathA(MAX_PATH, path);
-    std::string folder = std::string(path) + "brenvik20-" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(folder.c_str(), nullptr);
-    return folder;
-}
-
-class FunctionPointers : public ::testing::Test {
-protected:
-    void SetUp() override {
-        folder = TempFolder();
-        DeleteFileA((folder + "\\_virtual.dat").c_str());
-        std::strcpy(StandIn_Core()->unpackFolder, folder.c_str());
-        StandIn_Core()->programCode = program.start();
-        StandIn_ClearError();
-        StandIn::TakeMessageBoxes();
-        live = StandIn_LiveStrings();
-        plugin = LoadLibraryA("BrenvikUtil_20.dll");
-        ASSERT_NE(plugin, nullptr);
-        get = [this](const char* name) { return reinterpret_cast<void*>(GetProcAddress(plugin, name)); };
-    }
-    void TearDown() override {
-        StandIn::RestoreMessageBoxImport();
-        FreeLibrary(plugin);
-        StandIn_Core()->programCode = nullptr;
-        StandIn_ClearError();
-        EXPECT_EQ(StandIn_LiveStrings(), live) << "host strings leaked";
-    }
-    template <class F> F Export(const char* name) {
-        auto f = reinterpret_cast<F>(get(name));
-        EXPECT_NE(f, nullptr) << name;
-        return f;
-    }
-    uint32_t Count() { return Export<uint32_t (*)()>("GetFunctionCount")(); }
-    uint32_t ByNumber(uint32_t n) { return Export<uint32_t (*)(uint32_t)>("GetFunctionPtrByNumber")(n); }
-    uint32_t ByName(const char* name) { return Export<uint32_t (*)(const char*)>("GetFunctionPtrByName")(name); }
-    std::string Name(int n) {
-        char* s = Export<char* (*)(char*, int)>("GetFunctionName")(nullptr, n);
-        std::string text = s ? s : "<null>";
-        if (s) StandIn_Core()->createDeleteString(&s, 0);
-        return text;
-    }
-    // Four plain functions and the end of the program.
-    void FourFunctions() {
-        for (uint32_t i = 0; i < 4; ++i) {
-            program.Filler({0x90, 0x90});
-            functions[i] = program.Function(X86().MovEax(100 + i));
-        }
-        program.End();
-    }
-
-    CompiledProgram program;
-    std::string folder;
-    HMODULE plugin = nullptr;
-    std::function<void*(const char*)> get;
-    uint32_t functions[4] = {};
-    int live = 0;
-};
+using namespace FunctionPointerTests;
 
 TEST_F(FunctionPointers, DiscoveryNumbersFunctionsInAddressOrderAndReadsTheirNames) {
     FourFunctions();
@@ -343,12 +282,23 @@ TEST_F(Calls, ArgumentWordsAndBufferWords) {
     for (int i = 40; i < 104; ++i) EXPECT_EQ(recorded[i], 0u) << i;
     // No argument words: what the function sees first are the zero words, and with no
     // zero words either, what lay above them moves down by one for each word left out.
+    // The call is made with a known EBX, so that the word above the buffer (the export
+    // keeps the caller's EBX there) is the same for both calls.
+    auto callWithEbx = [&](uint32_t target) {
+        uint32_t result, ebx = 0x5EB0B0B0;  // ECX carries it in, and the callee may change ECX
+        __asm__ volatile("pushl %%ebx\n\tmovl %1, %%ebx\n\tpushl $0x2222\n\tpushl $0x1111\n\tpushl %3\n\t"
+                         "call *%2\n\taddl $12, %%esp\n\tpopl %%ebx"
+                         : "=a"(result), "+c"(ebx)
+                         : "S"(callPtr), "D"(target)
+                         : "edx", "memory", "cc");
+        return result;
+    };
     tunables(1, 0);
-    callPtr(record, 0x1111, 0x2222);
+    callWithEbx(record);
     EXPECT_EQ(recorded[0], 0u);
     const uint32_t aboveTheBuffer = recorded[1];
     tunables(0, 0);
-    callPtr(record, 0x1111, 0x2222);
+    callWithEbx(record);
     EXPECT_EQ(recorded[0], aboveTheBuffer);
     EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "");
 }
@@ -465,9 +415,80 @@ TEST_F(Calls, UncallableAddressesAndUnknownNames) {
     EXPECT_NE(StandIn::TakeRuntimeErrorText(), "");
 }
 
+// A BASIC function that itself calls "CALL FUNCTION PTR" and then returns its own values:
+// what RETURNED reads after the outer call is the outer function's result.
+TEST_F(FunctionPointers, NestedCallLeavesTheOuterResult) {
+    static constexpr double innerDouble = 1.5, outerDouble = -4.25;
+    void* callPtr = get("CallFunctionPtr");
+    const uint32_t inner = program.Function(X86().MovEax(7).MovEdx(8).LoadDouble(&innerDouble));
+    const uint32_t outer = program.Function(X86()
+                                                .CallWithArgument(callPtr, inner)
+                                                .StoreEax(&innerSeen)
+                                                .Bytes({0xDD, 0xD8})  // fstp st(0): drop the inner ST0
+                                                .MovEax(1000)
+                                                .MovEdx(2000)
+                                                .LoadDouble(&outerDouble));
+    program.End();
+    ASSERT_EQ(Count(), 2u);
+    auto call = reinterpret_cast<uint32_t (*)(uint32_t, ...)>(callPtr);
+    EXPECT_EQ(call(outer), 1000u);
+    EXPECT_EQ(innerSeen, 7u) << "the inner call's result reached the outer function";
+    void* general = get("ReturnResult_general");
+    EXPECT_EQ(reinterpret_cast<int32_t (*)()>(general)(), 1000);
+    EXPECT_EQ(reinterpret_cast<int64_t (*)()>(general)(), (2000ll << 32) | 1000);
+    EXPECT_EQ(reinterpret_cast<double (*)()>(general)(), outerDouble);
+    EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "");
+}
+
+// The plug-in's allocations, counted through its imports of the C runtime.
+int allocations = 0;
+void* (*realMalloc)(size_t);
+void* (*realCalloc)(size_t, size_t);
+void* (*realRealloc)(void*, size_t);
+void* CountedMalloc(size_t n) { return ++allocations, realMalloc(n); }
+void* CountedCalloc(size_t n, size_t m) { return ++allocations, realCalloc(n, m); }
+void* CountedRealloc(void* p, size_t n) { return ++allocations, realRealloc(p, n); }
+
+TEST_F(FunctionPointers, CallsByPointerAndByLongNameAllocateNothing) {
+    const uint32_t add = program.Function(X86().MovEaxArgument(0).AddEaxArgument(1));
+    program.End();
+    StandIn::WriteVirtualDat(folder, "AddTwoNumbersTogetherPlease:1:2:x");
+    auto callPtr = Export<uint32_t (*)(uint32_t, ...)>("CallFunctionPtr");
+    auto callName = Export<uint32_t (*)(const char*, ...)>("CallFunctionName");
+    ASSERT_EQ(callName("AddTwoNumbersTogetherPlease", 1, 2), 3u) << "discovery and names, before counting";
+
+    const ImportHookEntry counters[] = {{"malloc", reinterpret_cast<void*>(&CountedMalloc)},
+                                        {"calloc", reinterpret_cast<void*>(&CountedCalloc)},
+                                        {"realloc", reinterpret_cast<void*>(&CountedRealloc)}};
+    void* saved[3] = {};
+    size_t hooked = 0;
+    ASSERT_TRUE(HookImportByName(plugin, "msvcrt.dll", counters, 3, saved, &hooked));
+    ASSERT_EQ(hooked, 3u);
+    realMalloc = reinterpret_cast<void* (*)(size_t)>(saved[0]);
+    realCalloc = reinterpret_cast<void* (*)(size_t, size_t)>(saved[1]);
+    realRealloc = reinterpret_cast<void* (*)(void*, size_t)>(saved[2]);
+    allocations = 0;
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < 100; ++i) {
+        sum += callName("addtwonumbersTOGETHERplease", i, 1);
+        sum += callPtr(add, i, 2);
+    }
+    EXPECT_EQ(sum, 2 * 4950u + 300u);
+    EXPECT_EQ(allocations, 0);
+    // A name that is not there allocates nothing either (with nulls allowed: no report).
+    Export<void (*)(uint32_t)>("AllowNulls")(1);
+    EXPECT_EQ(callName("NoFunctionHasThisRatherLongName"), 0u);
+    EXPECT_EQ(allocations, 0);
+    const ImportHookEntry originals[] = {{"malloc", saved[0]}, {"calloc", saved[1]}, {"realloc", saved[2]}};
+    EXPECT_TRUE(HookImportByName(plugin, "msvcrt.dll", originals, 3, nullptr, nullptr));
+}
+
 } // namespace
 
+int RenamedCopyChild();
+
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--renamed-copy") == 0) return RenamedCopyChild();
     StandIn::InstallMessageBoxRecorder(nullptr);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

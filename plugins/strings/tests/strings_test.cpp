@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "host_runtime.h"
 #include "plugin_exports.h"
 #include "standin.h"
 
@@ -156,7 +159,7 @@ TEST_F(Strings, EveryStringExportWithItsErrors) {
         {"PADRIGHT$", [](auto& x, char* o) { return x.PadRight(o, "abcdef", 3); }, "abcdef", 0},
         {"PADRIGHT$ char", [](auto& x, char* o) { return x.PadRightChar(o, "a", "xy", 3); }, "axx", 0},
         {"PADRIGHT$ negative", [](auto& x, char* o) { return x.PadRight(o, "a", -1); }, "<null>", 112},
-        {"PADLEFT$ huge", [](auto& x, char* o) { return x.PadLeft(o, "a", 0x7FFFFFFF); }, "<null>", 0},
+        {"PADLEFT$ huge", [](auto& x, char* o) { return x.PadLeft(o, "a", 0x7FFFFFFF); }, "<null>", 1},
         {"REMOVE$ section", [](auto& x, char* o) { return x.RemoveSection(o, "hello", 2, 2); }, "hlo", 0},
         {"REMOVE$ start 9", [](auto& x, char* o) { return x.RemoveSection(o, "hello", 9, 1); }, "hello", 0},
         {"REMOVE$ start 0", [](auto& x, char* o) { return x.RemoveSection(o, "hello", 0, 1); }, "<null>", 110},
@@ -166,7 +169,7 @@ TEST_F(Strings, EveryStringExportWithItsErrors) {
         {"INSERT$", [](auto& x, char* o) { return x.Insert(o, "abc", 6, "X"); }, "abc  X", 0},
         {"INSERT$ null insert", [](auto& x, char* o) { return x.Insert(o, "abc", 2, nullptr); }, "abc", 0},
         {"INSERT$ position 0", [](auto& x, char* o) { return x.Insert(o, "abc", 0, "X"); }, "<null>", 110},
-        {"INSERT$ far", [](auto& x, char* o) { return x.Insert(o, "abc", 0x7FFFFFFF, "X"); }, "<null>", 0},
+        {"INSERT$ far", [](auto& x, char* o) { return x.Insert(o, "abc", 0x7FFFFFFF, "X"); }, "<null>", 1},
         {"REPLACE$ section", [](auto& x, char* o) { return x.ReplaceSection(o, "hello", 2, 3, "XY"); }, "hXYo", 0},
         {"REPLACE$ past end", [](auto& x, char* o) { return x.ReplaceSection(o, "hello", 7, 1, "X"); }, "hello X", 0},
         {"REPLACE$ negative", [](auto& x, char* o) { return x.ReplaceSection(o, "hello", 1, -1, "X"); }, "<null>", 112},
@@ -343,6 +346,113 @@ TEST_F(Strings, GeneratedStrings) {
     const DWORD n = GetEnvironmentVariableA("PATH", path, sizeof path);
     ASSERT_GT(n, 0u);
     EXPECT_EQ(Call([&](char* o) { return x.ExpandEnv(o, "[%PATH%]"); }), "[" + std::string(path) + "]");
+}
+
+// Text that runs up to an unreadable page without a terminator: a function that measured
+// the whole text before looking at its beginning would fault.
+class TextBeforeAWall {
+public:
+    explicit TextBeforeAWall(const char* start) {
+        base_ = static_cast<char*>(VirtualAlloc(nullptr, 2 * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        std::memset(base_, 'x', page);
+        std::memcpy(base_, start, std::strlen(start));
+        DWORD old;
+        VirtualProtect(base_ + page, page, PAGE_NOACCESS, &old);
+    }
+    ~TextBeforeAWall() { VirtualFree(base_, 0, MEM_RELEASE); }
+    const char* text() const { return base_; }
+
+private:
+    static constexpr size_t page = 4096;
+    char* base_;
+};
+
+TEST_F(Strings, SearchesAndCutsReadOnlyAsFarAsTheyNeed) {
+    TextBeforeAWall wall("hello world");
+    const char* t = wall.text();
+    EXPECT_EQ(x.Instr_2(t, "ll"), 3);
+    EXPECT_EQ(x.Instr_3(t, "o", 6), 8);
+    EXPECT_EQ(x.FindChar_2(t, "w"), 7u);
+    EXPECT_EQ(x.FindChar_3(t, "lo", 5), 5u);
+    EXPECT_EQ(x.FindAsc_2(t, 'e'), 2);
+    EXPECT_EQ(x.FindAsc_3(t, 'o', 6), 8);
+    EXPECT_EQ(x.MidAsc(t, 4), 'l');
+    EXPECT_EQ(x.Compare(t, "help"), -1);
+    EXPECT_EQ(Call([&](char* o) { return x.Mid(o, t, 7, 5); }), "world");
+    EXPECT_EQ(Call([&](char* o) { return x.FastLeft(o, t, 5); }), "hello");
+    EXPECT_EQ(StandIn_ErrorCode(), 0);
+}
+
+// Takes every free piece of the address space of 64 KB and more, so that no large block
+// can be had while it lives.
+class AddressSpaceSqueeze {
+public:
+    AddressSpaceSqueeze() {
+        for (size_t size = size_t(1) << 30; size >= (64u << 10); size /= 2)
+            while (void* p = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS)) blocks_.push_back(p);
+    }
+    ~AddressSpaceSqueeze() {
+        for (void* p : blocks_) VirtualFree(p, 0, MEM_RELEASE);
+    }
+
+private:
+    std::vector<void*> blocks_;
+};
+
+TEST_F(Strings, HugeTextsAndTextsTooBigForTheMemoryLeft) {
+    StandIn::InstallMessageBoxRecorder(nullptr);
+    // 80 MB with a match every other byte, whose result is 120 MB; 40 MB of separators.
+    std::string text(80u << 20, 'a');
+    for (size_t i = 1; i < text.size(); i += 2) text[i] = 'b';
+    const std::string separators(40u << 20, ',');
+
+    // With no large block of memory to be had, each fails with its message, and the
+    // program goes on.
+    char* old = HostString("previous result");
+    char* failed;
+    {
+        AddressSpaceSqueeze squeeze;
+        failed = x.ReplaceStringAll(old, text.c_str(), "b", "cd");
+    }
+    EXPECT_EQ(failed, nullptr);
+    EXPECT_EQ(StandIn_LiveStrings(), live) << "the previous result is released";
+    EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "Runtime Error - Not enough memory for a string of 125829120 characters");
+    x.SplitString("a,b", ",");
+    {
+        AddressSpaceSqueeze squeeze;
+        x.SplitString(separators.c_str(), ",");
+    }
+    EXPECT_EQ(x.SplitCount(), 0) << "no words rather than some";
+    EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "Runtime Error - Not enough memory to split a text of 41943040 characters");
+    x.SplitString("a,b", ",");
+    {
+        AddressSpaceSqueeze squeeze;
+        x.SplitCsvString(separators.c_str());
+    }
+    EXPECT_EQ(x.SplitCount(), 0);
+    EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "Runtime Error - Not enough memory to split a text of 41943040 characters");
+    // A result longer than any string can be.
+    const std::string insert(1 << 16, 'i');
+    EXPECT_EQ(x.ReplaceStringAll(nullptr, text.c_str(), "a", insert.c_str()), nullptr);
+    EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "Runtime Error - Not enough memory for a string of 2748821012480 characters");
+
+    // With the memory there, both work.
+    char* replaced = x.ReplaceStringAll(nullptr, text.c_str(), "b", "cd");
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_EQ(std::strlen(replaced), 120u << 20);
+    EXPECT_EQ(std::string(replaced, 9), "acdacdacd");
+    EXPECT_EQ(std::string(replaced + (120u << 20) - 3), "acd");
+    FreeHost(replaced);
+    x.SplitString(separators.c_str(), ",");
+    const int words = (40 << 20) + 1;
+    ASSERT_EQ(x.SplitCount(), words);
+    EXPECT_EQ(Call([&](char* o) { return x.SplitWord(o, words); }), "");
+    EXPECT_EQ(Call([&](char* o) { return x.SplitDelimiter(o, words - 1); }), ",");
+    EXPECT_EQ(x.SplitWordStart(words), words);
+    x.SplitString("a,b", ",");
+    EXPECT_EQ(x.SplitCount(), 2);
+    EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "");
+    StandIn::RestoreMessageBoxImport();
 }
 
 } // namespace

@@ -52,22 +52,27 @@ int Number(const uint8_t*& data, size_t& size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int a = Number(data, size), b = Number(data, size);
     const std::string_view s = Piece(data, size), t = Piece(data, size), u = Piece(data, size);
+    // The functions that read a zero-terminated text only as far as they need it.
+    const std::string sz(s), tz(t);
     StringOutput out;
     int i = 0;
     uint32_t d = 0;
 
-    Text::Instr(s, t, a, i);
+    // The block-wise search agrees with a plain one from every start.
+    for (size_t from = 0; from <= s.size() + 1; ++from)
+        Require(Text::Find(s, t, from) == (t.empty() ? std::string_view::npos : s.find(t, from)));
+    Text::Instr(sz, t, a, i);
     Require(i == 0 || (i >= 1 && size_t(i) + t.size() - 1 <= s.size()));
     i = Text::LastInstr(s, t);
     Require(i == 0 || s.substr(size_t(i) - 1, t.size()) == t);
     Require(Text::CountString(s, t) * t.size() <= s.size() || t.empty());
-    Require(Text::Compare(s, t) == -Text::Compare(t, s));
-    Text::FindChar(s, t, a, d);
+    Require(Text::Compare(sz, tz) == -Text::Compare(tz, sz));
+    Text::FindChar(sz, t, a, d);
     Require(d <= s.size());
-    Text::FindAscii(s, b, a, i);
-    Text::MidAscii(s, a, i);
+    Text::FindAscii(sz, b, a, i);
+    Text::MidAscii(sz, a, i);
 
-    if (Text::Mid(s, a, b, out) == Text::Status::Ok) Require(out.text.size() <= s.size());
+    if (Text::Mid(sz, a, b, out) == Text::Status::Ok) Require(out.text.size() <= s.size());
     for (auto ends : {Text::Ends::Left, Text::Ends::Right, Text::Ends::Both}) {
         if (Text::TrimSpace(s, ends, out) == Text::Status::Ok) Require(out.text.size() <= s.size());
         if (Text::TrimSet(s, t, ends, out) == Text::Status::Ok) Require(out.text.size() <= s.size());
@@ -84,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (Text::Quote(s, out) == Text::Status::Ok) Require(out.text.size() == s.size() + 2);
     if (Text::Unquote(s, out) == Text::Status::Ok) Require(out.text.size() <= s.size());
-    Text::FastLeft(s, b, out);
+    Text::FastLeft(sz, b, out);
     Text::FastRight(s, b, out);
     if (Text::ChangeCase(s, a & 1, out) == Text::Status::Ok) Require(out.text.size() == s.size());
     Text::DelimitCsv(s, b & 1, out);

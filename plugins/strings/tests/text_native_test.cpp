@@ -76,6 +76,25 @@ TEST(TextSearch, Positions) {
     }
 }
 
+// The search looks at 16 starts at a time: needles at every offset, also across and at
+// the end of a block, and near misses whose first and last bytes agree.
+TEST(TextSearch, FindAtEveryOffset) {
+    for (size_t length = 1; length <= 5; ++length) {
+        const std::string needle = std::string("abcde").substr(0, length);
+        for (size_t at = 0; at + length <= 70; ++at) {
+            std::string text(70, 'x');
+            text.replace(at, length, needle);
+            EXPECT_EQ(Text::Find(text, needle, 0), at) << needle << " at " << at;
+            EXPECT_EQ(Text::Find(text, needle, at), at);
+            EXPECT_EQ(Text::Find(text, needle, at + 1), std::string_view::npos);
+        }
+    }
+    EXPECT_EQ(Text::Find(std::string(40, 'a') + "abXba" + "abcba", "abcba", 0), 45u);
+    EXPECT_EQ(Text::Find("abc", "", 0), std::string_view::npos);
+    EXPECT_EQ(Text::Find("abc", "abcd", 0), std::string_view::npos);
+    EXPECT_EQ(Text::Find("abc", "c", 4), std::string_view::npos);
+}
+
 TEST(TextSearch, LastMatchCountAndCompare) {
     EXPECT_EQ(Text::LastInstr("abcabc", "bc"), 5);
     EXPECT_EQ(Text::LastInstr("aaaa", "aa"), 3);
