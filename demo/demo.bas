@@ -187,6 +187,7 @@ PRINT "its class:   "; WINDOW CLASS(found)
 PERFORM CHECKLIST FOR MONITORS
 PRINT "monitors:    "; CHECKLIST QUANTITY()
 PRINT "  1: "; CHECKLIST STRING$(1); " at "; CHECKLIST VALUE A(1); ", "; CHECKLIST VALUE B(1); " size "; CHECKLIST VALUE C(1); " x "; CHECKLIST VALUE D(1)
+
 REM ---- Image draw targets (BrenvikUtil_33), on the stand-in's device, images and cameras ----
 PRINT
 PRINT "== Image draw targets"
@@ -199,3 +200,73 @@ DRAW TO CAMERA 2
 PRINT "camera 2:    type "; DRAW TARGET TYPE(); ", number "; DRAW TARGET(); ", renders into image "; CAMERA IMAGE(2)
 DRAW TO BITMAP 0
 PRINT "bitmap 0:    type "; DRAW TARGET TYPE(); ", "; DRAW TARGET WIDTH(); " x "; DRAW TARGET HEIGHT()
+
+REM ==== The runner's own BASIC: loops, arrays, functions, handlers by name and pointer ====
+PRINT
+PRINT "== BASIC"
+REM Words of a sentence, counted by their length in an array.
+SPLIT STRING "the quick brown fox jumps over the lazy dog", " "
+DIM lengths(9)
+FOR i = 1 TO SPLIT COUNT()
+  n = LEN(SPLIT WORD$(i))
+  lengths(n) = lengths(n) + 1
+NEXT i
+PRINT "word lengths:";
+FOR n = 1 TO 9
+  IF lengths(n) > 0 THEN PRINT " "; lengths(n); " of "; n;
+NEXT n
+PRINT
+REM The fields of CSV records, and a total.
+DIM stock$(2)
+stock$(0) = "apples, 12, 0.5"
+stock$(1) = "'pears, green', 7, 0.75"
+stock$(2) = "plums, 30, 0.2"
+total# = 0
+FOR i = 0 TO 2
+  SPLIT CSV STRING stock$(i), ",", "'"
+  value# = VAL(SPLIT WORD$(2)) * VAL(SPLIT WORD$(3))
+  PRINT "  "; PADRIGHT$(SPLIT WORD$(1), 13); PADLEFT$(SPLIT WORD$(2), 3); " at "; SPLIT WORD$(3); " = "; value#
+  total# = total# + value#
+NEXT i
+PRINT "stock value:  "; total#
+REM A datafile written, then read back until its end.
+squares$ = EXPAND ENVIRONMENT$("%TEMP%\brenvik-demo-squares.dat")
+OPEN DATAFILE TO WRITE 1, squares$
+FOR i = 1 TO 6 : WRITE DATAFILE INTEGER 1, i * i : NEXT i
+CLOSE DATAFILE 1
+OPEN DATAFILE TO READ 1, squares$
+count = 0 : sum = 0
+DO
+  v = DATAFILE INTEGER(1)
+  IF DATAFILE END(1) THEN EXIT
+  count = count + 1 : sum = sum + v
+LOOP
+CLOSE DATAFILE 1
+PRINT "read back:    "; count; " squares, sum "; sum
+REM Script functions: called by name, and by pointer from an array of pointers.
+shout$ = CALL FUNCTION NAME("shout", "hello")
+PRINT "by name:      "; shout$
+DIM operation(3)
+operation(0) = GET PTR TO FUNCTION("plus") : operation(1) = GET PTR TO FUNCTION("minus")
+operation(2) = GET PTR TO FUNCTION("times") : operation(3) = GET PTR TO FUNCTION("divide")
+PRINT "by pointer:  ";
+FOR i = 0 TO 3 : PRINT " "; CALL FUNCTION PTR(operation(i), 84, 2); : NEXT i
+PRINT
+start = TIMER()
+PRINT "fib(20):      "; fib(20); " in "; TIMER() - start; " ms (a time value)"
+
+FUNCTION shout(text$)
+ENDFUNCTION FAST UPPER$(text$) + "!"
+
+FUNCTION plus(a, b)
+ENDFUNCTION a + b
+FUNCTION minus(a, b)
+ENDFUNCTION a - b
+FUNCTION times(a, b)
+ENDFUNCTION a * b
+FUNCTION divide(a, b)
+ENDFUNCTION a / b
+
+FUNCTION fib(n)
+  IF n < 2 THEN EXITFUNCTION n
+ENDFUNCTION fib(n - 1) + fib(n - 2)

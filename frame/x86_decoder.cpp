@@ -133,21 +133,13 @@ bool DecodeX86(const uint8_t* code, size_t available, X86Instruction& out) {
         if (op == 0x67) addressSize16 = true;
         if (op == 0xF2) repne = true;
     }
-    // FWAIT before an x87 control instruction is read as one instruction with it (FSTSW,
-    // FSTCW, FINIT, ...), as disassemblers show them; elsewhere it stands alone.
+    // FWAIT before an x87 instruction is read as one instruction with it (FSTSW, FINIT,
+    // but also FADD and the rest), as objdump shows them; elsewhere it stands alone.
     if (op == 0x9B) {
-        uint8_t x87, modrm;
-        if (r.Peek(x87) && available > r.at() + 1 && r.at() + 1 < 15) {
-            modrm = code[r.at() + 1];
-            const uint8_t reg = (modrm >> 3) & 7;
-            const bool memory = (modrm >> 6) != 3;
-            const bool waitForm = (x87 == 0xD9 && memory && (reg == 6 || reg == 7)) ||
-                                  (x87 == 0xDB && (modrm == 0xE2 || modrm == 0xE3)) ||
-                                  (x87 == 0xDD && memory && (reg == 6 || reg == 7)) || (x87 == 0xDF && modrm == 0xE0);
-            if (waitForm) {
-                r.Skip(1);
-                op = x87;
-            }
+        uint8_t x87;
+        if (r.Peek(x87) && x87 >= 0xD8 && x87 <= 0xDF && available > r.at() + 1 && r.at() + 1 < 15) {
+            r.Skip(1);
+            op = x87;
         }
     }
     const size_t z = operandSize16 ? 2 : 4;

@@ -61,6 +61,8 @@ TEST(X86Decoder, LengthsAndBranches) {
         {"int3", {0xCC}, Flow::Next, 0},
         {"ud2", {0x0F, 0x0B}, Flow::Leaves, 0},
         {"fstsw ax (with fwait)", {0x9B, 0xDF, 0xE0}, Flow::Next, 0},
+        {"fadd dword [ecx] (with fwait)", {0x9B, 0xD8, 0x01}, Flow::Next, 0},
+        {"fld qword [disp32] (with fwait)", {0x9B, 0xDD, 0x05, 1, 2, 3, 4}, Flow::Next, 0},
         {"fwait alone", {0x9B}, Flow::Next, 0},
         {"mov eax, cr0 (ModRM names registers)", {0x0F, 0x20, 0x05}, Flow::Next, 0},
         {"add word [eax], imm16", {0x66, 0x81, 0x00, 1, 2}, Flow::Next, 0},

@@ -1,55 +1,58 @@
-// Choosing among the forms of a command or function, and calling a plug-in export the way
-// a compiled BASIC program does.
+// The runner in the Windows process: calls of plug-in exports and of script functions'
+// machine-code entries with the C convention, and the host's strings, errors and output,
+// as the interpreter's `Machine`.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "host_runtime.h"
-#include "script.h"
+#include "interpreter.h"
 
 namespace Runner {
 
-// A callable command-table entry and its export (null when the library lacks it).
-struct Form {
-    StandIn::CommandEntry entry;
-    void* address = nullptr;
+extern "C" {
+struct CallRegisters {
+    uint32_t eax;
+    uint32_t edx;
+    double st0;
+    uint32_t st0Loaded;
+};
+// call_out.S
+void RunnerCallOut(const uint32_t* words, uint32_t count, const void* target, uintptr_t framePointer,
+                   const void* callSite, CallRegisters* out);
+}
+
+// The stack words of a call's arguments (room for 2 * MaxArguments + 1), the old string
+// of a string result first; their number.
+size_t ArgumentWords(const Signature& form, const Arg* args, size_t count, char* oldString, uint32_t* words);
+
+class CompiledScript;
+
+class HostMachine : public Machine {
+public:
+    HostMachine();
+    void setScript(const CompiledScript* script) { script_ = script; }
+
+    void callExport(const Signature& form, const Arg* args, size_t count, char* oldString, const Frame& from,
+                    Registers& out) override;
+    void callFunction(int32_t unit, const Arg* args, size_t count, const Frame& from, Registers& out) override;
+    int32_t hostError() override;
+    void showHostError(int line) override;
+    void showError(int line, const std::string& message) override;
+    void print(const char* text, bool lineBreak) override;
+    bool isHostString(const char* text) override;
+    char* makeHostString(const std::string& text) override;
+    void freeHostString(char* text) override;
+    bool stackLow() override;
+    uint32_t milliseconds() override;
+
+private:
+    const CompiledScript* script_ = nullptr;
+    const int32_t* error_;  // the host error code
+    void (*print_)(char* text, bool lineBreak);  // DBProCore's, through its exported entry
 };
 
-// An argument as it is passed; a string by address (null reads as empty).
-struct Arg {
-    Kind kind = Kind::Integer;
-    int64_t integer = 0;
-    double real = 0;
-    const char* text = nullptr;
-};
-
-// What an export returned, by its result letter (0 for a command). L, D and R keep their
-// numeric value in `integer`, F and O in `real`; an S result is a host string that the
-// caller owns from now on.
-struct Result {
-    char type = 0;
-    int64_t integer = 0;
-    double real = 0;
-    char* text = nullptr;
-};
-
-// Whether a parameter of this letter takes an argument of this kind.
-bool Accepts(char letter, Kind kind);
-
-// The form whose parameters take the arguments in number and kind; among several, the one
-// with the most exact kinds (an earlier entry on a tie). Null when none does.
-const Form* ChooseForm(const std::vector<Form>& forms, const std::vector<Kind>& kinds);
-
-// "no form of NAME takes (kinds); forms: ..."
-std::string NoFormMessage(const std::string& name, const std::vector<Kind>& kinds, const std::vector<Form>& forms);
-
-// Calls the export. For a string result, oldString goes first: the string the result
-// replaces, which the export frees. False with the reason when an argument does not fit
-// its parameter or there is no export; then nothing was called.
-bool CallForm(const Form& form, const std::vector<Arg>& args, char* oldString, Result& result, std::string& error);
-
-// A double narrowed to a float, out-of-range values to infinity.
-float NarrowFloat(double value);
+// Room left on the running thread's or fiber's stack, in bytes.
+size_t StackRoom();
 
 } // namespace Runner

@@ -33,10 +33,17 @@ bool ParseCommandEntry(const std::string& text, CommandEntry& entry, std::string
 // in id order. Strings in other languages are reported in `error`.
 std::vector<CommandEntry> ReadCommandTable(HINSTANCE__* module, std::string& error);
 
+// The host's own modules that a program has before any plug-in (the table in
+// host_modules.cpp), found by the usual search (beside the program first), their handles
+// put in the core record. Returns those loaded; a module that is not found is left out.
+std::vector<HINSTANCE__*> LoadHostModules();
+
 // Loads the modules named in a plug-in's dependency list, as the host does before it
-// calls the plug-in's entry points, and fills the core record's fields of those it knows
-// (DBProMemblocksDebug.dll: the memblock module handle and the memblock flag). Returns
-// the modules loaded, in list order; names that could not be loaded go into `missing`.
+// calls the plug-in's entry points: a module loaded already is taken as it is, any other
+// comes from the plug-in's own folder first. Fills the core record's fields of the host
+// modules it knows (DBProMemblocksDebug.dll: the memblock module handle and the memblock
+// flag). Returns the modules, in list order; names that could not be loaded go into
+// `missing`, separated by ", ".
 std::vector<HINSTANCE__*> LoadPluginDependencies(HINSTANCE__* plugin, std::string& missing);
 
 // Runs a program (in `folder`, or here when null), collects what it writes to stdout and

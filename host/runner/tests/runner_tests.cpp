@@ -1,205 +1,24 @@
-// The runner's parts: the statement parser, the overload choice and the export call.
+// The runner in the Windows process: exports called as compiled code calls them, script
+// functions as machine-code entries (their registers, their frame, on another stack,
+// re-entered), and the plug-ins loaded with their dependencies before they start.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <sstream>
 
 #include "call.h"
-#include "script.h"
+#include "compiled_script.h"
+#include "host_runtime.h"
+#include "plugins.h"
 
 using namespace Runner;
 
 namespace {
 
-// ---- Parser ----
-
-std::string Show(const Operand& o) {
-    if (o.isVariable) return "var " + o.name;
-    std::ostringstream s;
-    switch (o.kind) {
-    case Kind::Integer: s << "int " << o.integer; break;
-    case Kind::Float: s << "float " << o.real; break;
-    case Kind::String: s << "str \"" << o.text << "\""; break;
-    }
-    return s.str();
-}
-
-std::string Show(const std::vector<Operand>& args) {
-    std::string s;
-    for (const Operand& a : args) s += (s.empty() ? "" : ", ") + Show(a);
-    return "(" + s + ")";
-}
-
-std::string Show(const Item& item) { return item.isCall ? item.function + Show(item.args) : Show(item.operand); }
-
-std::string Show(const Statement& st) {
-    switch (st.type) {
-    case Statement::Nothing: return "nothing";
-    case Statement::Assign: return Show(st.target) + " = " + Show(st.value);
-    case Statement::Command: return "command " + st.command + Show(st.args);
-    case Statement::Print: {
-        std::string s = "print";
-        for (size_t i = 0; i < st.items.size(); ++i) s += (i ? "; " : " ") + Show(st.items[i]);
-        return st.newline ? s : s + ";";
-    }
-    }
-    return "?";
-}
-
-// Names chosen so that some are the start of others.
-const Names TestNames{{"MAKE", "MAKE PROBE", "DELETE PROBE", "PRINT TEXT"},
-                      {"TEXT", "TEXT LENGTH", "ECHO STRING$", "FIND FREE PROBE", "MID$"}};
-
-// The statement as Show writes it, or "error: <message>".
-std::string Parse(const std::string& line) {
-    Statement st;
-    std::string error;
-    return ParseStatement(line, TestNames, st, error) ? Show(st) : "error: " + error;
-}
-
-struct ParseCase {
-    std::string line, expected;
-};
-
-TEST(RunnerParser, ReadsEachKindOfStatement) {
-    const ParseCase cases[] = {
-        {"", "nothing"},
-        {"  \t ", "nothing"},
-        {"REM PRINT \"x", "nothing"},
-        {"rem", "nothing"},
-        {"  ' x = (", "nothing"},
-        {"` anything", "nothing"},
-        {"remark = 1", "var remark = int 1"},
-        {"x = -12", "var x = int -12"},
-        {"Big = 4294967295", "var big = int 4294967295"},
-        {"f# = .5", "var f# = float 0.5"},
-        {"f# = -3.", "var f# = float -3"},
-        {"f# = 1.5e-3", "var f# = float 0.0015"},
-        {"a$ = \"say \"", "var a$ = str \"say \""},
-        {"a$=b$", "var a$ = var b$"},
-        {"a$ = echo   string$( a$ )", "var a$ = ECHO STRING$(var a$)"},
-        {"x = MID$(\"a, b\", 1, n)", "var x = MID$(str \"a, b\", int 1, var n)"},
-        {"PRINT", "print"},
-        {"print \"a;b\"; 5 ;x#", "print str \"a;b\"; int 5; var x#"},
-        {"PRINT a$;", "print var a$;"},
-        {"PRINT\"joined\"", "print str \"joined\""},
-        {"PRINT FIND FREE PROBE()", "print FIND FREE PROBE()"},
-        {"PRINT FIND FREE PROBE(5, 3); FIND  FREE\tPROBE ()", "print FIND FREE PROBE(int 5, int 3); FIND FREE PROBE()"},
-        {"MAKE PROBE 1", "command MAKE PROBE(int 1)"},
-        {"make probe", "command MAKE PROBE()"},
-        {"MAKE 1, \"two\", 3.5", "command MAKE(int 1, str \"two\", float 3.5)"},
-        {"MAKE PROBES", "command MAKE(var probes)"},
-        {"PRINT TEXT 1", "command PRINT TEXT(int 1)"},
-        {"PRINT TEXTS", "print var texts"},
-        {"x = TEXT LENGTH(a$)", "var x = TEXT LENGTH(var a$)"},
-        {"x = TEXT(a$)", "var x = TEXT(var a$)"},
-        {"x = text", "var x = var text"},
-        {"x = TEXT LENGTHS", "error: cannot parse: x = TEXT LENGTHS"},
-    };
-    for (const ParseCase& c : cases) EXPECT_EQ(Parse(c.line), c.expected) << c.line;
-}
-
-TEST(RunnerParser, RejectsMalformedLines) {
-    const ParseCase cases[] = {
-        {"PRINT \"open", "cannot parse: PRINT \"open (unterminated string)"},
-        {"x = MID$(\"a\", 1", "cannot parse: x = MID$(\"a\", 1 (missing \")\")"},
-        {"x = MID$(\"a\" 1)", "cannot parse: x = MID$(\"a\" 1)"},
-        {"x = MID$(a$,, 1)", "cannot parse: x = MID$(a$,, 1)"},
-        {"x = MID$(a$, 1,)", "cannot parse: x = MID$(a$, 1,)"},
-        {"PRINT MID$(TEXT(a$))", "cannot parse: PRINT MID$(TEXT(a$))"},
-        {"MAKE PROBE 1,", "cannot parse: MAKE PROBE 1,"},
-        {"MAKE PROBE ,1", "cannot parse: MAKE PROBE ,1"},
-        {"MAKE PROBE 1 2", "cannot parse: MAKE PROBE 1 2"},
-        {"x = 99999999999999999999", "cannot parse: x = 99999999999999999999 (number out of range)"},
-        {"f# = 1.0e999", "cannot parse: f# = 1.0e999 (number out of range)"},
-        {"x = 1.2.3", "cannot parse: x = 1.2.3"},
-        {"x = 12abc", "cannot parse: x = 12abc"},
-        {"x = 1e5", "cannot parse: x = 1e5"},
-        {"x = -", "cannot parse: x = -"},
-        {"x = .", "cannot parse: x = ."},
-        {"x =", "cannot parse: x ="},
-        {"x = 1 = 2", "cannot parse: x = 1 = 2"},
-        {"= 5", "cannot parse: = 5"},
-        {"PRINT ;", "cannot parse: PRINT ;"},
-        {"PRINT a$ b$", "cannot parse: PRINT a$ b$"},
-        {"PRINT (5)", "cannot parse: PRINT (5)"},
-        {std::string("x = \0", 5), std::string("cannot parse: x = \0", 19)},
-        {"FROB 1, 2", "unknown command: FROB 1, 2"},
-        {"x = frob it(1)", "unknown function: FROB IT"},
-        {"x = MAKE PROBE(1)", "MAKE PROBE is a command, not a function"},
-        {"TEXT LENGTH(\"a\")", "TEXT LENGTH is a function, not a command"},
-    };
-    for (const ParseCase& c : cases) EXPECT_EQ(Parse(c.line), "error: " + c.expected) << c.line;
-}
-
-// ---- Overload choice ----
-
-std::vector<Form> Forms(const std::vector<std::string>& entries) {
-    std::vector<Form> forms;
-    for (const std::string& text : entries) {
-        Form form;
-        std::string error;
-        EXPECT_TRUE(StandIn::ParseCommandEntry(text, form.entry, error)) << text << ": " << error;
-        forms.push_back(form);
-    }
-    return forms;
-}
-
-TEST(RunnerOverloads, PrefersExactKindsAndFallsBackToConversions) {
-    constexpr Kind I = Kind::Integer, F = Kind::Float, S = Kind::String;
-    const std::vector<Form> forms = Forms({
-        "ROUND[%FF%RoundFloat", "ROUND[%LL%RoundInteger",
-        "WIDEN[%OO%WidenDouble",
-        "RAW[%LX%RawWord",
-        "PAIR[%LFF%PairFF", "PAIR[%LLF%PairLF", "PAIR[%LFL%PairFL",
-        "NAME$[%SS%Name", "NAME$[%SSL%NameAt",
-    });
-    struct Case {
-        std::string name;
-        std::vector<Kind> kinds;
-        const char* expected;  // the export chosen, or "none"
-    } cases[] = {
-        {"ROUND", {I}, "RoundInteger"},  // exact, though listed second
-        {"ROUND", {F}, "RoundFloat"},
-        {"ROUND", {S}, "none"},
-        {"ROUND", {}, "none"},
-        {"ROUND", {I, I}, "none"},
-        {"WIDEN", {I}, "WidenDouble"},
-        {"WIDEN", {F}, "WidenDouble"},
-        {"RAW", {I}, "RawWord"},
-        {"RAW", {F}, "RawWord"},
-        {"RAW", {S}, "none"},
-        {"PAIR", {I, I}, "PairLF"},  // one exact kind beats none; the tie with PairFL goes to the earlier
-        {"PAIR", {F, I}, "PairFL"},  // two exact kinds beat one
-        {"PAIR", {F, F}, "PairFF"},
-        {"PAIR", {S, I}, "none"},
-        {"NAME$", {S}, "Name"},
-        {"NAME$", {S, I}, "NameAt"},
-        {"NAME$", {I}, "none"},
-    };
-    for (const Case& c : cases) {
-        std::vector<Form> named;
-        for (const Form& f : forms)
-            if (f.entry.name == c.name) named.push_back(f);
-        const Form* chosen = ChooseForm(named, c.kinds);
-        EXPECT_EQ(chosen ? chosen->entry.exportName : "none", c.expected) << c.name << " with " << c.kinds.size();
-    }
-}
-
-TEST(RunnerOverloads, NoFormMessageListsEveryForm) {
-    EXPECT_EQ(NoFormMessage("MID$", {Kind::String, Kind::String}, Forms({"MID$[%SSLL%Mid"})),
-              "no form of MID$ takes (string, string); forms: MID$(string, integer, integer)");
-    EXPECT_EQ(NoFormMessage("SET THING", {Kind::Float},
-                            Forms({"SET THING%0%SetNothing", "SET THING%LDFSORX%SetThing"})),
-              "no form of SET THING takes (float); forms: SET THING, "
-              "SET THING integer, dword, float, string, double float, double integer, any");
-}
-
-// ---- The call ----
-
 // What the last test export received.
 std::string seen;
-char oldText[] = "old";
 char resultText[] = "result";
 
 template <class... T> void See(const T&... values) {
@@ -214,10 +33,6 @@ extern "C" {
 int32_t TakeLSD(int32_t l, const char* s, uint32_t d) {
     See(l, s ? s : "(null)", d);
     return -5;
-}
-uint32_t AllOnes() {
-    See("none");
-    return 0xFFFFFFFFu;
 }
 // An F result comes back in EAX as the float's bits.
 uint32_t Half(float f) {
@@ -236,95 +51,370 @@ int64_t Negate(int64_t r) {
     return -r;
 }
 char* Echo(char* old, const char* text) {
-    See(old == oldText ? "old" : "other", text);
+    See(old ? old : "(null)", text);
     return resultText;
 }
-void Raw(uint32_t a, uint32_t b) {
+void Raw(uint32_t a, uint32_t b, uint32_t c) {
     std::ostringstream s;
-    s << std::hex << a << ' ' << b;
+    s << std::hex << a << ' ' << b << ' ' << c;
     seen = s.str();
 }
+int32_t Twice(int32_t n) { return 2 * n; }
 }
 
-Arg I(int64_t v) {
-    Arg a;
-    a.integer = v;
-    return a;
-}
-Arg F(double v) {
-    Arg a;
-    a.kind = Kind::Float;
-    a.real = v;
-    return a;
-}
-Arg S(const char* text) {
-    Arg a;
-    a.kind = Kind::String;
-    a.text = text;
-    return a;
+// Exports written in assembly, for what only the machine code shows: the first argument
+// word of the frame the caller's EBP points at (what OPEN ARGLIST reads), the return
+// address (what GET PTR TO THIS FUNCTION uses), and a callee that removes its own four
+// argument bytes.
+extern "C" uint32_t FrameFirstWord();
+extern "C" uint32_t ReturnAddress();
+extern "C" uint32_t RemovesItsArgument(uint32_t);
+__asm__(".globl _FrameFirstWord\n_FrameFirstWord:\n    movl 8(%ebp), %eax\n    ret\n"
+        ".globl _ReturnAddress\n_ReturnAddress:\n    movl (%esp), %eax\n    ret\n"
+        ".globl _RemovesItsArgument\n_RemovesItsArgument:\n    movl 4(%esp), %eax\n    ret $4\n");
+
+Signature Form(const std::string& name, const std::string& letters, const void* address) {
+    Signature s;
+    s.name = name;
+    s.exportName = name;
+    s.result = letters[0] == '0' ? 0 : letters[0];
+    s.parameters = letters.substr(1);
+    s.library = "runner_tests.exe";
+    s.address = const_cast<void*>(address);
+    return s;
 }
 
-Form MakeForm(const std::string& text, void* address) {
-    Form form = Forms({text})[0];
-    form.address = address;
-    return form;
-}
+Arg I(char letter, int64_t v) { return Arg{letter, v, 0, nullptr}; }
+Arg F(char letter, double v) { return Arg{letter, 0, v, nullptr}; }
+Arg S(const char* text) { return Arg{'S', 0, 0, text}; }
 
-// "<letter> <value>" of a result, "none" for a command's, or "error: <message>".
-std::string Call(const Form& form, const std::vector<Arg>& args) {
-    Result r;
-    std::string error;
-    if (!CallForm(form, args, oldText, r, error)) return "error: " + error;
+// The result in the register the form's result type names; "none" for a command that
+// left the floating-point stack empty.
+std::string Call(const Signature& form, const std::vector<Arg>& args, char* old = nullptr) {
+    HostMachine machine;
+    Frame main;
+    Registers r;
+    machine.callExport(form, args.data(), args.size(), old, main, r);
     std::ostringstream s;
     s.precision(17);
-    if (!r.type) return "none";
-    s << r.type << ' ';
-    if (r.type == 'S') s << r.text;
-    else if (r.type == 'F' || r.type == 'O') s << r.real;
-    else s << r.integer;
+    switch (form.result) {
+    case 0: return r.st0Loaded ? "ST0 left loaded" : "none";
+    case 'S': return r.text;
+    case 'F': {
+        float f;
+        std::memcpy(&f, &r.eax, sizeof f);
+        s << f;
+        break;
+    }
+    case 'O':
+        if (r.st0Loaded) s << r.st0;
+        else s << "ST0 empty";
+        break;
+    case 'R': s << static_cast<int64_t>(uint64_t{r.edx} << 32 | r.eax); break;
+    case 'D': s << r.eax; break;
+    default: s << static_cast<int32_t>(r.eax); break;
+    }
     return s.str();
 }
 
 TEST(RunnerCall, PassesEachTypeWhereTheExportReadsIt) {
-    struct Case {
-        const char* entry;
-        void* function;
+    char* old = nullptr;
+    StandIn_Core()->createDeleteString(&old, 4);
+    std::strcpy(old, "old");
+    const struct Case {
+        Signature form;
         std::vector<Arg> args;
-        const char* seen;    // "" when the export must not have been called
+        const char* seen;
         const char* result;
     } cases[] = {
-        {"TAKE[%LLSD%TakeLSD", (void*)TakeLSD, {I(-1), S("hi"), I(4294967295)}, "-1 hi 4294967295", "L -5"},
-        {"TAKE[%LLSD%TakeLSD", (void*)TakeLSD, {I(7), S(nullptr), I(-1)}, "7 (null) 4294967295", "L -5"},
-        {"ALL ONES[%D%AllOnes", (void*)AllOnes, {}, "none", "D 4294967295"},
-        {"ALL ONES[%L%AllOnes", (void*)AllOnes, {}, "none", "L -1"},
-        {"HALF[%FF%Half", (void*)Half, {F(5)}, "5", "F 2.5"},
-        {"HALF[%FF%Half", (void*)Half, {I(-3)}, "-3", "F -1.5"},
-        {"MIX[%OORF%Mix", (void*)Mix, {F(2.75), I(-0x123456789A), F(-1.5)}, "2.75 -78187493530 -1.5", "O 5.5"},
-        {"MIX[%OORF%Mix", (void*)Mix, {I(3), I(1), I(2)}, "3 1 2", "O 6"},
-        {"NEGATE[%RR%Negate", (void*)Negate, {I(0x123456789A)}, "78187493530", "R -78187493530"},
-        {"ECHO$[%SS%Echo", (void*)Echo, {S("text")}, "old text", "S result"},
-        {"RAW%XX%Raw", (void*)Raw, {I(-2), F(1.0)}, "fffffffe 3f800000", "none"},
-        {"TAKE[%LLSD%TakeLSD", (void*)TakeLSD, {I(5000000000), S("a"), I(0)}, "",
-         "error: 5000000000 does not fit in 32 bits"},
-        {"TAKE[%LLSD%TakeLSD", (void*)TakeLSD, {I(1), S("a"), I(-2147483649)}, "",
-         "error: -2147483649 does not fit in 32 bits"},
-        {"HALF[%FF%Half", (void*)Half, {S("x")}, "", "error: argument 1 of HALF(float) cannot be a string"},
-        {"HALF[%FF%Half", (void*)Half, {}, "", "error: wrong number of arguments for HALF(float)"},
-        {"GONE%L%Missing", nullptr, {I(1)}, "", "error: the library has no export Missing for GONE integer"},
+        {Form("TAKE", "LLSD", (void*)TakeLSD), {I('L', -1), S("hi"), I('D', 4294967295)}, "-1 hi 4294967295", "-5"},
+        {Form("TAKE", "LLSD", (void*)TakeLSD), {I('L', 7), S(nullptr), I('D', 0)}, "7 (null) 0", "-5"},
+        {Form("HALF", "FF", (void*)Half), {F('F', 5)}, "5", "2.5"},
+        {Form("MIX", "OORF", (void*)Mix), {F('O', 2.75), I('R', -0x123456789A), F('F', -1.5)}, "2.75 -78187493530 -1.5",
+         "5.5"},
+        {Form("NEGATE", "RR", (void*)Negate), {I('R', 0x123456789A)}, "78187493530", "-78187493530"},
+        {Form("RAW", "0XXX", (void*)Raw), {I('D', 0xFFFFFFFE), F('F', 1.0), S(nullptr)}, "fffffffe 3f800000 0", "none"},
     };
     for (const Case& c : cases) {
         seen.clear();
-        EXPECT_EQ(Call(MakeForm(c.entry, c.function), c.args), c.result) << c.entry;
-        EXPECT_EQ(seen, c.seen) << c.entry;
+        EXPECT_EQ(Call(c.form, c.args), c.result) << c.form.name;
+        EXPECT_EQ(seen, c.seen) << c.form.name;
     }
+    seen.clear();
+    EXPECT_EQ(Call(Form("ECHO$", "SS", (void*)Echo), {S("text")}, old), "result");
+    EXPECT_EQ(seen, "old text") << "the old string goes first";
+    StandIn_Core()->createDeleteString(&old, 0);
 }
 
-// A double result left on the FPU stack would spoil the ninth call and every later one.
-TEST(RunnerCall, TakesDoubleResultsOffTheFpuStack) {
-    const Form mix = MakeForm("MIX[%OORF%Mix", (void*)Mix);
+bool FpuStackEmpty() {
+    uint16_t status;
+    __asm__ volatile("fnstsw %0" : "=a"(status));
+    return (status & 0x3800) == 0;
+}
+
+// A double result left on the floating-point stack would spoil the ninth call and every
+// later one; a callee that removes its own arguments must not move the caller's stack.
+TEST(RunnerCall, LeavesTheFpuStackEmptyAndTheStackWhereItWas) {
+    const Signature mix = Form("MIX", "OORF", (void*)Mix);
     for (int i = 0; i < 20; ++i) {
-        ASSERT_EQ(Call(mix, {F(i + 0.25), I(0), F(0)}), "O " + std::to_string(2 * i) + ".5") << "call " << i;
+        ASSERT_EQ(Call(mix, {F('O', i + 0.25), I('R', 0), F('F', 0)}), std::to_string(2 * i) + ".5") << "call " << i;
+        ASSERT_TRUE(FpuStackEmpty()) << "call " << i;
     }
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Call(Form("REMOVES", "LL", (void*)RemovesItsArgument), {I('L', i)}), std::to_string(i));
+}
+
+// ---- Script functions as compiled functions ----
+
+// A script parsed, compiled and given its entries in the compiled program, with the
+// test's exports as its plug-in commands.
+class Loaded {
+public:
+    explicit Loaded(const std::string& source) {
+        for (const Signature& s : {Form("TWICE", "LL", (void*)Twice), Form("FRAME FIRST WORD", "D", (void*)FrameFirstWord),
+                                   Form("RETURN ADDRESS", "D", (void*)ReturnAddress),
+                                   Form("YIELD", "0", (void*)YieldToMain)})
+            (s.result ? catalogue_.functions : catalogue_.commands)[s.name].push_back(s);
+        AddBuiltins(catalogue_);
+        SourceError error;
+        if (!script_.prepare(source, catalogue_, error)) ADD_FAILURE() << Where(source, error.position) << ": " << error.message;
+    }
+    ~Loaded() {
+        if (script_.ready()) script_.interpreter().releaseHandedOut();
+        StandIn::TakeMessageBoxes();
+    }
+
+    int32_t unit(const std::string& name) const {
+        for (size_t u = 1; u < script_.program().units.size(); ++u)
+            if (script_.program().units[u].name == name) return static_cast<int32_t>(u);
+        ADD_FAILURE() << "no FUNCTION " << name;
+        return 0;
+    }
+    template <class F> F entry(const std::string& name) const {
+        return reinterpret_cast<F>(script_.compiled().entry(unit(name)));
+    }
+    uint32_t address(const std::string& name) const {
+        return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(script_.compiled().entry(unit(name))));
+    }
+    Interpreter& interpreter() { return script_.interpreter(); }
+
+    static void* mainFiber;
+    static void YieldToMain() { SwitchToFiber(mainFiber); }
+
+private:
+    Catalogue catalogue_;
+    PreparedScript script_;
+};
+void* Loaded::mainFiber = nullptr;
+
+// The entries are called here as compiled code calls a BASIC function: arguments on the
+// stack, the result in the register of its type.
+TEST(RunnerScriptFunctions, EntriesTakeStackArgumentsAndReturnInTheirTypesRegister) {
+    Loaded s(
+        "FUNCTION add(a, b)\nENDFUNCTION a + b\n"
+        "FUNCTION scale(x#, n)\nENDFUNCTION x# * n\n"
+        "FUNCTION wide(n)\nENDFUNCTION 5000000000 * n\n"
+        "FUNCTION precise(x#)\nENDFUNCTION VAL(\"0.1\") + x#\n"
+        "FUNCTION join(a$, b$)\nENDFUNCTION a$ + \"-\" + b$\n"
+        "FUNCTION calls(n)\nENDFUNCTION TWICE(add(n, 1))\n");
+    EXPECT_EQ(s.entry<int32_t (*)(int32_t, int32_t)>("add")(40, 2), 42);
+    float x = 1.5f;
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const uint32_t scaled = s.entry<uint32_t (*)(uint32_t, int32_t)>("scale")(bits, 3);
+    float result;
+    std::memcpy(&result, &scaled, sizeof result);
+    EXPECT_EQ(result, 4.5f);
+    EXPECT_EQ(s.entry<int64_t (*)(int32_t)>("wide")(-3), -15000000000);
+    EXPECT_DOUBLE_EQ(s.entry<double (*)(uint32_t)>("precise")(0), 0.1);
+    EXPECT_TRUE(FpuStackEmpty());
+    char* joined = s.entry<char* (*)(const char*, const char*)>("join")("left", nullptr);
+    ASSERT_NE(joined, nullptr);
+    EXPECT_STREQ(joined, "left-");
+    EXPECT_EQ(StandIn_IsLiveString(joined), 1) << "a string result is a host string, the receiver's from now on";
+    StandIn_Core()->createDeleteString(&joined, 0);
+    EXPECT_EQ(s.entry<int32_t (*)(int32_t)>("calls")(20), 42);
+}
+
+// What discovery looks for: each entry starts with the compiler's function start and lies
+// before the code-end sequence.
+TEST(RunnerScriptFunctions, EntriesLookLikeCompiledFunctions) {
+    Loaded s("FUNCTION first()\nENDFUNCTION 1\nFUNCTION second(a$)\nENDFUNCTION a$\n");
+    const uint8_t start[25] = {0x55, 0x89, 0xE5, 0x81, 0xEC, 0, 0, 0, 0, 0x89, 0xE0, 0xB9, 0, 0, 0, 0,
+                               0xC7, 0x04, 0x88, 0, 0, 0, 0, 0xE2, 0xF7};
+    const bool wildcard[25] = {0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const uint8_t* code = StandIn_Core()->programCode;
+    ASSERT_NE(code, nullptr);
+    for (const char* name : {"first", "second"}) {
+        const auto* entry = reinterpret_cast<const uint8_t*>(s.address(name));
+        ASSERT_GT(entry, code);
+        for (int i = 0; i < 25; ++i)
+            if (!wildcard[i]) {
+                EXPECT_EQ(entry[i], start[i]) << name << " byte " << i;
+            }
+    }
+    EXPECT_LT(s.address("first"), s.address("second"));
+    // The code-end sequence: mov eax, [..]; cmp eax, ..; jne ..; mov ebx, ..; call ebx;
+    // mov esp, [..]; popad; ret.
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(s.address("second"));
+    while (!(p[0] == 0xA1 && p[5] == 0x3D && p[10] == 0x0F && p[11] == 0x85 && p[29] == 0x61 && p[30] == 0xC3)) ++p;
+    EXPECT_GT(p, reinterpret_cast<const uint8_t*>(s.address("second")) + 25);
+}
+
+// What a script function calls sees itself called from inside that function, with its
+// frame pointer: the commands that read the caller's frame or return address work on
+// script functions as on compiled ones.
+TEST(RunnerScriptFunctions, CallsFromAFunctionComeFromItsCodeAndFrame) {
+    Loaded s(
+        "FUNCTION first_argument(a, b)\nENDFUNCTION FRAME FIRST WORD()\n"
+        "FUNCTION where()\nENDFUNCTION RETURN ADDRESS()\n"
+        "FUNCTION after()\nENDFUNCTION 0\n");
+    EXPECT_EQ(s.entry<uint32_t (*)(int32_t, int32_t)>("first_argument")(41, 2), 41u);
+    const uint32_t at = s.entry<uint32_t (*)()>("where")();
+    EXPECT_GT(at, s.address("where"));
+    EXPECT_LT(at, s.address("after"));
+}
+
+struct FiberRun {
+    uint32_t entry;
+    uint32_t result = 0;
+    bool done = false;
+};
+
+void CALLBACK FiberStart(void* parameter) {
+    auto* run = static_cast<FiberRun*>(parameter);
+    // Called without arguments, as a coroutine's entry function is.
+    run->result = reinterpret_cast<uint32_t (*)()>(run->entry)();
+    run->done = true;
+    SwitchToFiber(Loaded::mainFiber);
+}
+
+class OnFibers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Loaded::mainFiber = ConvertThreadToFiber(nullptr);
+        ASSERT_NE(Loaded::mainFiber, nullptr);
+    }
+    void TearDown() override { ConvertFiberToThread(); }
+};
+
+// A script function that runs on a stack of its own (as a coroutine does) keeps its state
+// there while the main flow runs other script functions, and carries on when switched to.
+TEST_F(OnFibers, AFunctionOnAnotherStackKeepsItsStateAcrossSwitches) {
+    Loaded s(
+        "GLOBAL total\n"
+        "FUNCTION worker()\n  local$ = \"w\"\n  FOR i = 1 TO 3\n    total = total + i\n    local$ = local$ + STR$(i)\n"
+        "    YIELD\n  NEXT i\nENDFUNCTION LEN(local$) * 100 + total\n"
+        "FUNCTION peek(n)\n  i = 99\nENDFUNCTION total * 10 + n\n");
+    FiberRun run{s.address("worker")};
+    void* fiber = CreateFiberEx(64 * 1024, 64 * 1024, 0, FiberStart, &run);
+    ASSERT_NE(fiber, nullptr);
+    int expected = 0;
+    for (int round = 1; round <= 3; ++round) {
+        SwitchToFiber(fiber);
+        ASSERT_FALSE(run.done) << "round " << round;
+        expected += round;
+        EXPECT_EQ(s.entry<int32_t (*)(int32_t)>("peek")(round), expected * 10 + round) << "round " << round;
+    }
+    SwitchToFiber(fiber);
+    EXPECT_TRUE(run.done);
+    EXPECT_EQ(run.result, 4u * 100 + 6);
+    DeleteFiber(fiber);
+}
+
+// Recursion deeper than a small stack holds ends in the runtime error, not in a crash.
+TEST_F(OnFibers, RecursionStopsBeforeTheStackRunsOut) {
+    StandIn::InstallMessageBoxRecorder(nullptr);
+    StandIn::TakeMessageBoxes();
+    Loaded s("FUNCTION deep()\n  d = d + 1\nENDFUNCTION deep() + 1\n");
+    FiberRun run{s.address("deep")};
+    void* fiber = CreateFiberEx(64 * 1024, 64 * 1024, 0, FiberStart, &run);
+    ASSERT_NE(fiber, nullptr);
+    SwitchToFiber(fiber);
+    EXPECT_TRUE(run.done);
+    EXPECT_EQ(run.result, 0u);
+    EXPECT_TRUE(s.interpreter().stopping());
+    const std::vector<StandIn::RecordedBox> boxes = StandIn::TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("Runtime Error - Stack overflow", 0), 0u) << boxes[0].text;
+    DeleteFiber(fiber);
+}
+
+// ---- Loading the plug-ins ----
+
+std::string BinFolder() {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string p = path;
+    return p.substr(0, p.find_last_of("\\/"));
+}
+
+std::string ModulePath(const char* name) {
+    char path[MAX_PATH] = "";
+    if (HMODULE m = GetModuleHandleA(name)) GetModuleFileNameA(m, path, MAX_PATH);
+    return path;
+}
+
+// The modules a plug-in depends on come from its own folder, are loaded once, before any
+// plug-in starts, and are the copies the plug-ins then find by name.
+TEST(RunnerPlugins, LoadsDependenciesFromThePluginsFolderBeforeStarting) {
+    ASSERT_EQ(GetModuleHandleA("FrameProbeA.dll"), nullptr);
+    ASSERT_EQ(GetModuleHandleA("FrameProbeModule.dll"), nullptr);
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string folder = std::string(temp) + "runner-plugins-" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(folder.c_str(), nullptr);
+    for (const char* file : {"FrameProbeA.dll", "FrameProbeModule.dll"})
+        ASSERT_TRUE(CopyFileA((BinFolder() + "\\" + file).c_str(), (folder + "\\" + file).c_str(), FALSE)) << file;
+
+    Plugins plugins;
+    plugins.load({folder + "\\FrameProbeA.dll", BinFolder() + "\\FrameProbeA.dll", folder + "\\FrameProbeA.dll"});
+    EXPECT_EQ(_stricmp(ModulePath("FrameProbeA.dll").c_str(), (folder + "\\FrameProbeA.dll").c_str()), 0);
+    EXPECT_EQ(_stricmp(ModulePath("FrameProbeModule.dll").c_str(), (folder + "\\FrameProbeModule.dll").c_str()), 0)
+        << "from the plug-in's folder, not the runner's";
+    EXPECT_EQ(plugins.catalogue().commands.at("MAKE PROBE").size(), 1u) << "one copy, one command table";
+
+    HMODULE probe = GetModuleHandleA("FrameProbeA.dll");
+    const auto entryCalls = reinterpret_cast<int (*)(int)>(GetProcAddress(probe, "EntryCalls"));
+    const auto callModule = reinterpret_cast<int (*)(int)>(GetProcAddress(probe, "CallProbeModule"));
+    const auto loadedHere = reinterpret_cast<int (*)()>(GetProcAddress(probe, "ProbeModuleLoadedHere"));
+    ASSERT_TRUE(entryCalls && callModule && loadedHere);
+    EXPECT_EQ(entryCalls(0), 0) << "nothing starts while plug-ins are still being loaded";
+    plugins.start();
+    EXPECT_EQ(entryCalls(0), 1);
+    EXPECT_EQ(callModule(21), 42);
+    EXPECT_EQ(loadedHere(), 0) << "the plug-in found the module already loaded";
+    plugins.stop();
+    EXPECT_EQ(entryCalls(1), 1);
+    EXPECT_EQ(entryCalls(2), 1);
+    plugins.stop();
+    EXPECT_EQ(entryCalls(1), 1) << "the end-of-run hooks run once";
+}
+
+// The host's own modules are there before any plug-in, named in the core record where the
+// plug-ins look for them, and their command tables are open to scripts beside the host's
+// own commands.
+TEST(RunnerPlugins, HostModulesAndCommandsComeBeforeThePlugins) {
+    Plugins plugins;
+    plugins.loadHostModules();
+    HMODULE objects = GetModuleHandleA("DBProBasic3DDebug.dll"), vectors = GetModuleHandleA("DBProVectorsDebug.dll");
+    ASSERT_NE(objects, nullptr);
+    ASSERT_NE(vectors, nullptr);
+    EXPECT_EQ(StandIn_Core()->objectModule, objects);
+    EXPECT_EQ(StandIn_Core()->vectorModule, vectors);
+    const Catalogue& c = plugins.catalogue();
+    ASSERT_EQ(c.commands.count("DELETE OBJECT"), 1u);
+    EXPECT_EQ(c.commands.at("DELETE OBJECT")[0].address, reinterpret_cast<void*>(GetProcAddress(objects, "DestroyObject")));
+    ASSERT_EQ(c.functions.count("X VECTOR3"), 1u);
+    EXPECT_EQ(c.functions.at("X VECTOR3")[0].address, reinterpret_cast<void*>(GetProcAddress(vectors, "XVector3")));
+
+    plugins.addHostCommands(StandIn::ChecklistCommands());
+    ASSERT_EQ(c.functions.count("CHECKLIST STRING$"), 1u);
+    const Signature& item = c.functions.at("CHECKLIST STRING$")[0];
+    EXPECT_EQ(item.parameters, "L");
+    EXPECT_EQ(item.result, 'S');
+    EXPECT_EQ(item.address, StandIn::ChecklistCommands()[1].function);
+    EXPECT_THROW(plugins.addHostCommands({{"NO TYPES", nullptr}}), LoadFailure);
 }
 
 } // namespace
