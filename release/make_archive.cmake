@@ -1,3 +1,4 @@
+cmake_policy(VERSION 3.16)
 # Install step: packs the installed pack into brenvik-utilities-<version>.zip beside it,
 # laid out as the runtime's folders, so that unzipping it into the runtime's installation
 # installs everything.

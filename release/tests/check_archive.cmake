@@ -1,3 +1,4 @@
+cmake_policy(VERSION 3.16)
 # Installs the pack into WORK/installed, which writes the archive, unpacks the archive
 # into WORK/unpacked and compares: it must hold exactly the installed files, each in its
 # place in the runtime's folders, byte for byte.

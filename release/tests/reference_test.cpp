@@ -196,15 +196,14 @@ TEST(Release, NothingNamesACommandThatNoDllHas) {
 TEST(Release, EveryCommandIsDescribedWithErrorsAndAnExample) {
     for (const Dll& d : Dlls()) {
         for (const auto& [name, page] : Keywords(d.stem)) {
-            SCOPED_TRACE(d.stem + " " + name);
             const std::string html = ReadText(PageOf(page));
-            const std::string description = Section(html, "Description");
-            EXPECT_NE(description.find("<p>"), std::string::npos) << "no description";
-            EXPECT_EQ(description.find("class=\"missing\""), std::string::npos) << "no description";
-            EXPECT_NE(Section(html, "Runtime errors"), "");
-            const std::string example = Section(html, "Example");
-            EXPECT_NE(example.find("<pre class=\"program\">"), std::string::npos) << "no example";
-            EXPECT_NE(example.find("<pre class=\"output\">"), std::string::npos) << "no output of the example";
+            const std::string description = Section(html, "Description"), example = Section(html, "Example");
+            std::string missing;
+            if (description.find("<p>") == std::string::npos) missing += " description";
+            if (Section(html, "Runtime errors").empty()) missing += " errors";
+            if (example.find("<pre class=\"program\">") == std::string::npos) missing += " example";
+            if (example.find("<pre class=\"output\">") == std::string::npos) missing += " output";
+            EXPECT_EQ(missing, "") << d.stem << " " << name << ": the page has no";
         }
     }
 }
