@@ -69,11 +69,19 @@ int main(int argc, char** argv) {
     }
     for (std::string& p : CheckPack(pack)) problems.push_back(std::move(p));
 
-    for (const std::string& p : problems) std::fprintf(stderr, "%s%s\n", check ? "" : "warning: ", p.c_str());
     if (check) {
+        for (const std::string& p : problems) std::fprintf(stderr, "%s\n", p.c_str());
         if (problems.empty()) std::printf("the data files cover all %zu plug-ins\n", pack.plugins.size());
         return problems.empty() ? 0 : 1;
     }
+    // A build only points at the gaps; the release_notes test lists them.
+    size_t gaps = problems.size();
+    for (const Plugin& p : pack.plugins) {
+        if (p.hasNotes) continue;
+        std::fprintf(stderr, "warning: %s has no reference data yet (%s)\n", p.library.file.c_str(), p.notesPath.c_str());
+        --gaps;
+    }
+    if (gaps) std::fprintf(stderr, "warning: %zu gaps in the reference data; pack_reference --check (the release_notes test) lists them\n", gaps);
     std::string error;
     if (!WriteRelease(pack, out, checks, error)) {
         std::fprintf(stderr, "pack_reference: %s\n", error.c_str());

@@ -117,6 +117,9 @@ void ParseNotes(const std::string& text, const std::string& path, Notes& notes, 
             } else {
                 command->errors.push_back({between.empty() ? 0 : std::stoi(between), what});
             }
+        } else if (StartsWith(line, "also ")) {
+            if (!example) problem("\"also\" outside a command or the example program");
+            else example->also.push_back(Trimmed(line.substr(5)));
         } else if (line[0] == '>' || line[0] == '=' || line[0] == '~') {
             if (line.size() > 1 && line[1] != ' ') {
                 problem("a blank must follow \"" + line.substr(0, 1) + "\"");

@@ -12,6 +12,7 @@ namespace Release {
 // `varies` stands for any line that differs from it only in its runs of digits.
 struct Example {
     int line = 0;
+    std::vector<std::string> also;  // other plug-ins of the pack that the program uses
     std::vector<std::string> program;
     std::vector<std::string> output;
     std::vector<bool> varies;

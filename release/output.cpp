@@ -64,8 +64,11 @@ std::string Joined(const std::vector<std::string>& lines, const char* end) {
     return text;
 }
 
-std::string ExampleHtml(const Example& example) {
-    std::string html = "<pre class=\"program\"><code>" + Escape(Joined(example.program, "\n")) + "</code></pre>\n";
+std::string ExampleHtml(const Example& example, const std::string& toRoot) {
+    std::string html;
+    for (const std::string& other : example.also)
+        html += "<p class=\"note\">This example also uses <a href=\"" + toRoot + other + ".html\">" + Escape(other) + "</a>.</p>\n";
+    html += "<pre class=\"program\"><code>" + Escape(Joined(example.program, "\n")) + "</code></pre>\n";
     if (example.output.empty()) return html;
     html += "<p class=\"prints\">prints</p>\n<pre class=\"output\">";
     bool varies = false;
@@ -111,6 +114,13 @@ std::string Expected(const Example& example) {
     std::string text;
     for (size_t i = 0; i < example.output.size(); ++i) text += (example.varies[i] ? "~ " : "= ") + example.output[i] + "\n";
     return text;
+}
+
+// An example for the tests: the program, what it prints, the other plug-ins it uses.
+bool WriteCheck(const fs::path& base, const Example& example, std::string& error) {
+    return Write(base.string() + ".bas", Joined(example.program, "\n"), error) &&
+           Write(base.string() + ".expected", Expected(example), error) &&
+           (example.also.empty() || Write(base.string() + ".also", Joined(example.also, "\n"), error));
 }
 
 const char* const Style = R"(body { font-family: Verdana, Arial, sans-serif; font-size: 15px; line-height: 1.45; color: #1d232a; background: #fdfdfb; margin: 0; }
@@ -194,7 +204,7 @@ std::string PluginPage(const Site& site, const Plugin& p) {
     }
     if (!p.notes.programFile.empty()) {
         html += "<h2>Example program: " + Escape(p.notes.programTitle) + " <span class=\"source\">" +
-                Escape(p.notes.programFile) + "</span></h2>\n" + ExampleHtml(p.notes.program);
+                Escape(p.notes.programFile) + "</span></h2>\n" + ExampleHtml(p.notes.program, "");
     }
     return html + Foot;
 }
@@ -232,7 +242,7 @@ std::string CommandPage(const Site& site, const Plugin& p, const Command& c) {
                 "stands for a number and <var>%s</var> for a text that the command fills in.</p>\n";
     }
     html += "<h2>Example</h2>\n";
-    html += cn && !cn->example.program.empty() ? ExampleHtml(cn->example) : "<p class=\"missing\">No example yet.</p>\n";
+    html += cn && !cn->example.program.empty() ? ExampleHtml(cn->example, "../") : "<p class=\"missing\">No example yet.</p>\n";
     return html + Foot;
 }
 
@@ -290,17 +300,14 @@ bool WriteRelease(const Pack& pack, const std::string& outDir, const std::string
             const CommandNotes* cn = p.notes.find(c.name);
             if (cn && !cn->example.program.empty()) {
                 const std::string base = page.substr(0, page.size() - 5);
-                if (!Write(checks / lib.stem / (base + ".bas"), Joined(cn->example.program, "\n"), error) ||
-                    !Write(checks / lib.stem / (base + ".expected"), Expected(cn->example), error))
-                    return false;
+                if (!WriteCheck(checks / lib.stem / base, cn->example, error)) return false;
             }
         }
         std::sort(keywords.begin(), keywords.end());
         if (!Write(out / "keywords" / (lib.stem + ".ini"), Crlf("[KEYWORDS]\n" + Joined(keywords, "\n")), error)) return false;
         if (!p.notes.programFile.empty()) {
             if (!Write(out / "examples" / p.notes.programFile, Crlf(Joined(p.notes.program.program, "\n")), error) ||
-                !Write(checks / lib.stem / "program.bas", Joined(p.notes.program.program, "\n"), error) ||
-                !Write(checks / lib.stem / "program.expected", Expected(p.notes.program), error))
+                !WriteCheck(checks / lib.stem / "program", p.notes.program, error))
                 return false;
         }
     }

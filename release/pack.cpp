@@ -138,9 +138,15 @@ std::string PageName(const std::string& command) {
 
 std::vector<std::string> CheckPack(const Pack& pack) {
     std::vector<std::string> problems;
-    std::set<std::string> packCommands;
-    for (const Plugin& p : pack.plugins)
+    std::set<std::string> packCommands, stems;
+    for (const Plugin& p : pack.plugins) {
+        stems.insert(p.library.stem);
         for (const Command& c : p.library.commands) packCommands.insert(c.name);
+    }
+    const auto checkAlso = [&](const Example& e, const std::string& at) {
+        for (const std::string& other : e.also)
+            if (!stems.count(other)) problems.push_back(at + "the example also uses " + other + ", which is no plug-in of the pack");
+    };
 
     for (const Plugin& p : pack.plugins) {
         const Library& lib = p.library;
@@ -177,6 +183,7 @@ std::vector<std::string> CheckPack(const Pack& pack) {
             if (cn->example.program.empty()) problems.push_back(at + "no example");
             else if (cn->example.output.empty()) problems.push_back(at + "the example prints nothing to show");
             else if (!UsesCommand(cn->example.program, c.name)) problems.push_back(at + "the example does not use the command");
+            checkAlso(cn->example, at);
             for (const ErrorNote& e : cn->errors) {
                 if (e.number == 0 && !IsReportedBy(e.text, sources.literals))
                     problems.push_back(at + "the message \"" + e.text + "\" is in none of the plug-in's sources");
@@ -190,6 +197,7 @@ std::vector<std::string> CheckPack(const Pack& pack) {
         for (const CommandNotes& cn : n.commands)
             if (!lib.find(cn.name))
                 problems.push_back(n.path + ":" + std::to_string(cn.line) + ": " + cn.name + " is no command of " + lib.file);
+        checkAlso(n.program, where);
         if (n.programFile.empty()) problems.push_back(where + "no example program (\"example <file name>: <title>\")");
         else if (n.program.program.empty() || n.program.output.empty()) problems.push_back(where + "the example program or its output is empty");
     }

@@ -2,7 +2,7 @@
 # run_examples.sh <run-win.sh> <command_runner.exe> <checks dir> <plug-in dir> - runs every
 # example of the reference (<checks>/<plug-in>/<name>.bas, one per command and the
 # plug-in's example program) on the command runner with its own plug-in from <plug-in
-# dir>, and compares what it prints with <name>.expected: "= line" exactly, "~ line"
+# dir> (and those named in <name>.also), and compares what it prints with <name>.expected: "= line" exactly, "~ line"
 # with every run of digits standing for any run of digits. An example must end without
 # an error and leave no host string behind.
 set -u
@@ -18,7 +18,11 @@ for dir in "$checks"/*/; do
     name=$stem/$(basename "$script" .bas)
     count=$((count + 1))
     rm -rf "$work/run" && mkdir "$work/run"   # examples that write files write them here
-    (cd "$work/run" && "$runwin" "$runner" --check-leaks "$script" "$dll" >"$work/stdout" 2>"$work/stderr")
+    dlls=("$dll")
+    if [ -f "${script%.bas}.also" ]; then
+      while read -r other; do dlls+=("$plugins/$other.dll"); done <"${script%.bas}.also"
+    fi
+    (cd "$work/run" && "$runwin" "$runner" --check-leaks "$script" "${dlls[@]}" >"$work/stdout" 2>"$work/stderr")
     rc=$?
     sed -i 's/\r$//' "$work/stdout" "$work/stderr"
     if [ "$rc" != 0 ]; then
