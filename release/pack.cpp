@@ -1,5 +1,6 @@
 #include "pack.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -89,6 +90,9 @@ Sources ReadSources(const std::vector<std::string>& folders) {
 // A reported message is a format of the sources; "%s" in a format may stand for any text
 // that the code fills in ("%s %d does not exist" with "Ticker").
 bool IsReportedBy(const std::string& message, const std::vector<std::string>& literals) {
+    // A message is mostly its own words: "%s" alone would match any report.
+    static const std::regex conversion(R"(%[-+ #0]*[0-9]*(\.[0-9]+)?(I64|ll|l|h)?[diuxXsfgec])");
+    if (std::regex_replace(message, conversion, "").size() < 4) return false;
     for (const std::string& literal : literals) {
         if (literal == message) return true;
         if (literal.find("%s") == std::string::npos || literal.size() < 4) continue;
@@ -105,7 +109,23 @@ bool IsReportedBy(const std::string& message, const std::vector<std::string>& li
         }
         if (std::regex_match(message, std::regex(pattern))) return true;
     }
-    return false;
+    // A message built by joining literals around the texts it names: each piece between
+    // the "%s" is a literal of its own ("Name " + name + " already exists as ...").
+    std::vector<std::string> pieces;
+    for (size_t start = 0;;) {
+        const size_t at = message.find("%s", start);
+        pieces.push_back(message.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) break;
+        start = at + 2;
+    }
+    if (pieces.size() < 2) return false;
+    bool some = false;
+    for (const std::string& piece : pieces) {
+        if (piece.empty()) continue;
+        if (std::find(literals.begin(), literals.end(), piece) == literals.end()) return false;
+        some = true;
+    }
+    return some;
 }
 
 bool UsesCommand(const std::vector<std::string>& program, const std::string& name) {

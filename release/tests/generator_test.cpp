@@ -258,6 +258,10 @@ TEST(Pack, MessagesAgainstFormats) {
         {"Probe %d already exists.", false},
         {"Unknown exception occurred", true},
         {"anything at all", false},  // the probe's "%s" alone matches nothing
+        {"%s", false},
+        // joined from literals around the texts it names
+        {"Runtime Error - %s", true},
+        {"Runtime Error -%s", false},
     };
     for (const auto& c : cases) {
         std::string notes = Replaced(ProbeNotes(), "error: Probe %d does not exist", std::string("error: ") + c.message);
