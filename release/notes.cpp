@@ -117,6 +117,10 @@ void ParseNotes(const std::string& text, const std::string& path, Notes& notes, 
             } else {
                 command->errors.push_back({between.empty() ? 0 : std::stoi(between), what});
             }
+        } else if (StartsWith(line, "norun:")) {
+            if (!example) problem("\"norun\" outside a command or the example program");
+            else if (Trimmed(line.substr(6)).empty()) problem("\"norun:\" needs the reason the example cannot run");
+            else example->notRun = Trimmed(line.substr(6));
         } else if (StartsWith(line, "also ")) {
             if (!example) problem("\"also\" outside a command or the example program");
             else example->also.push_back(Trimmed(line.substr(5)));

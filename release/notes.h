@@ -13,6 +13,7 @@ namespace Release {
 struct Example {
     int line = 0;
     std::vector<std::string> also;  // other plug-ins of the pack that the program uses
+    std::string notRun;             // why the tests cannot run it; "" when they do
     std::vector<std::string> program;
     std::vector<std::string> output;
     std::vector<bool> varies;

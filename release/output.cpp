@@ -69,6 +69,8 @@ std::string ExampleHtml(const Example& example, const std::string& toRoot) {
     for (const std::string& other : example.also)
         html += "<p class=\"note\">This example also uses <a href=\"" + toRoot + other + ".html\">" + Escape(other) + "</a>.</p>\n";
     html += "<pre class=\"program\"><code>" + Escape(Joined(example.program, "\n")) + "</code></pre>\n";
+    if (!example.notRun.empty())
+        return html + "<p class=\"note unrun\">The pack's tests do not run this example: " + Escape(example.notRun) + ".</p>\n";
     if (example.output.empty()) return html;
     html += "<p class=\"prints\">prints</p>\n<pre class=\"output\">";
     bool varies = false;
@@ -298,7 +300,7 @@ bool WriteRelease(const Pack& pack, const std::string& outDir, const std::string
             if (!Write(out / "help" / lib.stem / page, CommandPage(site, p, c), error)) return false;
             keywords.push_back(c.name + "=" + pack.helpFolder + "\\" + lib.stem + "\\" + page);
             const CommandNotes* cn = p.notes.find(c.name);
-            if (cn && !cn->example.program.empty()) {
+            if (cn && !cn->example.program.empty() && cn->example.notRun.empty()) {
                 const std::string base = page.substr(0, page.size() - 5);
                 if (!WriteCheck(checks / lib.stem / base, cn->example, error)) return false;
             }

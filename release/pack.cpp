@@ -201,7 +201,9 @@ std::vector<std::string> CheckPack(const Pack& pack) {
             const std::string at = n.path + ":" + std::to_string(cn->line) + ": " + c.name + ": ";
             if (cn->description.empty()) problems.push_back(at + "no description");
             if (cn->example.program.empty()) problems.push_back(at + "no example");
-            else if (cn->example.output.empty()) problems.push_back(at + "the example prints nothing to show");
+            else if (cn->example.output.empty() && cn->example.notRun.empty()) problems.push_back(at + "the example prints nothing to show");
+            else if (!cn->example.output.empty() && !cn->example.notRun.empty())
+                problems.push_back(at + "an example that is not run shows no output");
             else if (!UsesCommand(cn->example.program, c.name)) problems.push_back(at + "the example does not use the command");
             checkAlso(cn->example, at);
             for (const ErrorNote& e : cn->errors) {
@@ -219,6 +221,7 @@ std::vector<std::string> CheckPack(const Pack& pack) {
                 problems.push_back(n.path + ":" + std::to_string(cn.line) + ": " + cn.name + " is no command of " + lib.file);
         checkAlso(n.program, where);
         if (n.programFile.empty()) problems.push_back(where + "no example program (\"example <file name>: <title>\")");
+        else if (!n.program.notRun.empty()) problems.push_back(where + "the example program must run");
         else if (n.program.program.empty() || n.program.output.empty()) problems.push_back(where + "the example program or its output is empty");
     }
     return problems;

@@ -202,7 +202,9 @@ TEST(Release, EveryCommandIsDescribedWithErrorsAndAnExample) {
             if (description.find("<p>") == std::string::npos) missing += " description";
             if (Section(html, "Runtime errors").empty()) missing += " errors";
             if (example.find("<pre class=\"program\">") == std::string::npos) missing += " example";
-            if (example.find("<pre class=\"output\">") == std::string::npos) missing += " output";
+            if (example.find("<pre class=\"output\">") == std::string::npos &&
+                example.find("<p class=\"note unrun\">") == std::string::npos)
+                missing += " output";
             EXPECT_EQ(missing, "") << d.stem << " " << name << ": the page has no";
         }
     }
