@@ -240,8 +240,24 @@ std::string CommandPage(const Site& site, const Plugin& p, const Command& c) {
         html += "<ul class=\"errors\">\n";
         for (const ErrorNote& e : cn->errors) html += ErrorHtml(e);
         html += "</ul>\n";
-        html += "<p class=\"note\">The runtime adds \" at line\" and the line number; in a message, <var>%d</var> "
-                "stands for a number and <var>%s</var> for a text that the command fills in.</p>\n";
+        bool number = false, text = false, message = false;
+        static const std::regex numberConversion(R"(%[-+ #0]*[0-9]*(I64|l|h)?[diuxXp])");
+        for (const ErrorNote& e : cn->errors) {
+            message = message || e.number == 0;
+            number = number || (e.number == 0 && std::regex_search(e.text, numberConversion));
+            text = text || (e.number == 0 && e.text.find("%s") != std::string::npos);
+        }
+        if (message) {
+            html += "<p class=\"note\">The runtime adds \" at line\" and the line number";
+            if (number || text) {
+                html += "; in a message, ";
+                if (number) html += "<var>%d</var> (and the like) stands for a number";
+                if (number && text) html += " and ";
+                if (text) html += "<var>%s</var> for a text";
+                html += " that the command fills in";
+            }
+            html += ".</p>\n";
+        }
     }
     html += "<h2>Example</h2>\n";
     html += cn && !cn->example.program.empty() ? ExampleHtml(cn->example, "../") : "<p class=\"missing\">No example yet.</p>\n";

@@ -65,7 +65,8 @@ TEST(Notes, ReadsEachKindOfLine) {
     const std::string text =
         "# comment\r\nlibrary BrenvikUtil_02\r\nabout Tickers.\r\n\r\ngroup ticker_table.cpp: Tickers\r\n"
         "command MAKE TICKER\r\nMakes a ticker\r\n  that ticks.\r\nerror: Ticker %d is illegal\r\n"
-        "error 112: Size is negative\r\n> MAKE TICKER 1, 50\r\n>\r\n> PRINT TICKER(1)\r\n= 0\r\n~ took 12 ms\r\n"
+        "error 112: Size is negative\r\nalso BrenvikUtil_01\r\n> MAKE TICKER 1, 50\r\n>\r\n> PRINT TICKER(1)\r\n= 0\r\n"
+        "~ took 12 ms\r\ncommand DELETE TICKER\r\nDeletes.\r\nnorun: it waits for ever\r\n> DELETE TICKER 1\r\n"
         "example tickers.dba: Tickers at work\r\n> PRINT 1\r\n= 1\r\n";
     Notes n;
     std::vector<std::string> problems;
@@ -76,7 +77,7 @@ TEST(Notes, ReadsEachKindOfLine) {
     ASSERT_EQ(n.groups.size(), 1u);
     EXPECT_EQ(n.groups[0].file, "ticker_table.cpp");
     EXPECT_EQ(n.groups[0].title, "Tickers");
-    ASSERT_EQ(n.commands.size(), 1u);
+    ASSERT_EQ(n.commands.size(), 2u);
     const CommandNotes& c = n.commands[0];
     EXPECT_EQ(c.line, 6);
     EXPECT_EQ(c.group, "ticker_table.cpp");
@@ -89,6 +90,10 @@ TEST(Notes, ReadsEachKindOfLine) {
     EXPECT_EQ(c.example.program, (std::vector<std::string>{"MAKE TICKER 1, 50", "", "PRINT TICKER(1)"}));
     EXPECT_EQ(c.example.output, (std::vector<std::string>{"0", "took 12 ms"}));
     EXPECT_EQ(c.example.varies, (std::vector<bool>{false, true}));
+    EXPECT_EQ(c.example.also, std::vector<std::string>{"BrenvikUtil_01"});
+    EXPECT_EQ(c.example.notRun, "");
+    EXPECT_EQ(n.commands[1].example.notRun, "it waits for ever");
+    EXPECT_EQ(n.commands[1].example.program, std::vector<std::string>{"DELETE TICKER 1"});
     EXPECT_EQ(n.programFile, "tickers.dba");
     EXPECT_EQ(n.programTitle, "Tickers at work");
     EXPECT_EQ(n.program.program, std::vector<std::string>{"PRINT 1"});
@@ -117,6 +122,9 @@ TEST(Notes, LinesItCannotTake) {
         {"library X\nStray text.\n", "t.txt:2: text outside a command: Stray text."},
         {"library X\nexample a.dba\n", "t.txt:2: the example program is \"example <file name>: <title>\""},
         {"library X\nexample a.dba: A\nexample b.dba: B\n", "t.txt:3: a second example program"},
+        {"library X\nalso BrenvikUtil_01\n", "t.txt:2: \"also\" outside a command or the example program"},
+        {"library X\nnorun: why\n", "t.txt:2: \"norun\" outside a command or the example program"},
+        {head + "norun:\n", "t.txt:5: \"norun:\" needs the reason the example cannot run"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -232,6 +240,12 @@ TEST(Pack, Gaps) {
          "reference.txt: no example program (\"example <file name>: <title>\")"},
         {"group probe_plugin.cpp: Probe commands\n", "group probe_plugin.cpp: Probe commands\ngroup probe_plugin.cpp: Again\n",
          "reference.txt: a second group for probe_plugin.cpp"},
+        {"> PRINT FIND FREE PROBE()", "also BrenvikUtil_99\n> PRINT FIND FREE PROBE()",
+         "FIND FREE PROBE: the example also uses BrenvikUtil_99, which is no plug-in of the pack"},
+        {"> PRINT FIND FREE PROBE()", "norun: it cannot\n> PRINT FIND FREE PROBE()",
+         "FIND FREE PROBE: an example that is not run shows no output"},
+        {"example probe.dba: The probe at work\n", "example probe.dba: The probe at work\nnorun: it cannot\n",
+         "reference.txt: the example program must run"},
     };
     const std::string notes = ProbeNotes();
     for (const auto& c : cases) {
