@@ -265,7 +265,7 @@ std::string CommandPage(const Site& site, const Plugin& p, const Command& c) {
 }
 
 std::string Readme(const Pack& pack) {
-    std::string text = "Brenvik Utilities " + pack.version + "\n" + std::string(19 + pack.version.size(), '=') +
+    std::string text = "Brenvik Utilities " + pack.version + "\n" + std::string(18 + pack.version.size(), '=') +
                        "\n\nPlug-ins for the DBPro BASIC runtime: each DLL adds BASIC commands to the language.\n\n"
                        "What each DLL adds\n------------------\n\n";
     for (const Plugin& p : pack.plugins) {
