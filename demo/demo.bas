@@ -130,3 +130,60 @@ PRINT "deleted:     bank 10 exists "; BANK EXIST(10); ", next free "; FIND FREE 
 DELETE BANK 2
 DELETE BANK 3
 DELETE BANK 5
+REM ---- Console window (BrenvikUtil_11) ----
+PRINT
+PRINT "== Console"
+OPEN CONSOLE "Brenvik demo", 60, 20
+SET CONSOLE COLOUR 14, 1
+REM The host's print output starts at the console's top left corner, so PRINT CONSOLE goes lower.
+SET CONSOLE CURSOR 0, 6
+PRINT CONSOLE "PRINT CONSOLE: "
+PRINT CONSOLE "a string, "
+PRINT CONSOLE 3.25
+PRINT CONSOLE ", "
+PRINT CONSOLE 1234567890123
+PRINT TO CONSOLE
+PRINT "PRINT, sent to the console"
+PRINT "a second line"
+PRINT "AT in a print list:"; AT(30, 3); "here, at 30, 3"
+PRINT TO WINDOW
+PRINT "back in the window; the console's cursor is at "; GET CONSOLE X(); ", "; GET CONSOLE Y()
+REM ---- Object groups (BrenvikUtil_19), on the stand-in's 3D objects ----
+PRINT
+PRINT "== Object groups"
+MAKE OBJECT 1
+MAKE OBJECT 2
+SET DEFAULT OBJECT GROUP 5
+MAKE OBJECT 7
+MAKE OBJECT 3
+MAKE OBJECT 5
+SET DEFAULT OBJECT GROUP 0
+PRINT "objects:     "; OBJECT COUNT(); ", "; OBJECT GROUP COUNT(5); " of them in group 5"
+PLACE OBJECT IN GROUP 2, 5
+first = FIRST OBJECT IN GROUP(5)
+PRINT "group 5:     "; first; " "; NEXT OBJECT IN GROUP(5); " "; NEXT OBJECT IN GROUP(5); " "; NEXT OBJECT IN GROUP(5); " (then "; NEXT OBJECT IN GROUP(5); ")"
+CLONE OBJECT 10, 1
+INSTANCE OBJECT 11, 1
+INSTANCE OBJECT 12, 1
+PRINT "object 10:   clone of "; OBJECT CLONE OF(10); ", in group "; OBJECT GROUP(10)
+PRINT "object 1:    cloned "; OBJECT CLONED COUNT(1); " time, instanced "; OBJECT INSTANCED COUNT(1); " times"
+EXCLUDE OBJECT GROUP ON 5
+PRINT "excluded:    3: "; OBJECT EXCLUDED(3); "  7: "; OBJECT EXCLUDED(7); "  1: "; OBJECT EXCLUDED(1)
+PRINT "next free:   "; FIND FREE OBJECT()
+CALL FUNCTION FOR OBJECT GROUP 5, "RemoveObject"
+PRINT "RemoveObject for each of group 5: "; OBJECT COUNT(); " objects left, "; OBJECT GROUP COUNT(5); " in group 5"
+REM ---- Window access (BrenvikUtil_13), on the stand-in host's window ----
+PRINT
+PRINT "== Window access"
+PRINT "display:     "; DISPLAY WIDTH(); " x "; DISPLAY HEIGHT(); ", "; DISPLAY DEPTH(); " bits"
+PRINT "client area: "; GET WINDOW CLIENT WIDTH(); " x "; GET WINDOW CLIENT HEIGHT()
+SET WINDOW CLIENT SIZE 800, 600
+PRINT "resized:     "; GET WINDOW CLIENT WIDTH(); " x "; GET WINDOW CLIENT HEIGHT()
+PRINT "full screen: "; IS FULLSCREEN(); ", screen mode "; SCREEN MODE(); ", exclusive "; IS EXCLUSIVE()
+host = GET DBPRO WINDOW()
+found = FIRST WINDOW("stand-in host", 3)
+PRINT "found:       "; found; " (GET DBPRO WINDOW: "; host; ")"
+PRINT "its class:   "; WINDOW CLASS(found)
+PERFORM CHECKLIST FOR MONITORS
+PRINT "monitors:    "; CHECKLIST QUANTITY()
+PRINT "  1: "; CHECKLIST STRING$(1); " at "; CHECKLIST VALUE A(1); ", "; CHECKLIST VALUE B(1); " size "; CHECKLIST VALUE C(1); " x "; CHECKLIST VALUE D(1)

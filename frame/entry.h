@@ -12,3 +12,7 @@ extern "C" {
 int GetNumDependencies();             // "?GetNumDependencies@@YAHXZ"
 const char* GetDependencyID(int index);  // "?GetDependencyID@@YAPBDH@Z"
 }
+
+// Set by a plug-in that must undo something before its code goes away when the library is
+// unloaded by FreeLibrary (not at the end of the process); runs before static destructors.
+extern void (*OnDynamicUnload)();

@@ -10,7 +10,8 @@ jobs=$(nproc)
 # and install that folder's sources: start it afresh.
 fresh() {  # fresh <build dir>
   local home
-  home=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$1/CMakeCache.txt" 2>/dev/null || true)
+  [ -f "$1/CMakeCache.txt" ] || return 0
+  home=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$1/CMakeCache.txt")
   if [ -n "$home" ] && [ "$(cd "$home" 2>/dev/null && pwd -P)" != "$(cd "$root" && pwd -P)" ]; then
     echo "build.sh: $1 belongs to $home; configuring afresh" >&2
     rm -rf "$1"

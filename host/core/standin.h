@@ -27,4 +27,17 @@ __declspec(dllimport) void StandIn_SetFileNameRewrite(const char* name);
 // The host error code and the source line the host names in its runtime-error text.
 __declspec(dllimport) int StandIn_ErrorCode();
 __declspec(dllimport) void StandIn_ClearError();
+// The host window's text grid (80 x 50 cells) that "?PrintSomething@@YAXPAD_N@Z" writes at
+// the record's text cursor, and "?SetCursor@@YAXHH@Z" that sets the cursor.
+// StandIn_HostPrint calls both from inside the module, as the host's own PRINT does.
+__declspec(dllimport) void StandIn_HostPrint(int column, int row, char* text, int lineBreak);
+// One row of the grid without its trailing blanks ("" outside the grid); valid until the next call.
+__declspec(dllimport) const char* StandIn_GridRow(int row);
+// Blanks the grid, zeroes the call counts and puts the text cursor at (0, 0).
+__declspec(dllimport) void StandIn_ResetPrints();
+// Calls that reached the host's own print and cursor functions.
+__declspec(dllimport) int StandIn_PrintCalls();
+__declspec(dllimport) int StandIn_SetCursorCalls();
+// Whether printed text also goes to stdout (on at load; the command runner shows it so).
+__declspec(dllimport) void StandIn_EchoPrints(int echo);
 }

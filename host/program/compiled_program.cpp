@@ -57,6 +57,9 @@ X86& X86::CallWithArguments(const void* function, std::initializer_list<uint32_t
 }
 X86& X86::StoreEdx(void* at) { return Bytes({0x89, 0x15}).Word(Address(at)); }
 X86& X86::StoreDouble(double* at) { return Bytes({0xDD, 0x1D}).Word(Address(at)); }
+X86& X86::CallWithOwnArgument(const void* function, int word) {
+    return EbpOperand(0xFF, 6, word).Call(function).Bytes({0x83, 0xC4, 0x04});  // push [ebp+d]; call; add esp, 4
+}
 
 CompiledProgram::CompiledProgram()
     : base_(static_cast<uint8_t*>(VirtualAlloc(nullptr, ProgramSize, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE))) {

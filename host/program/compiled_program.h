@@ -27,6 +27,8 @@ public:
     X86& CallWithArguments(const void* function, std::initializer_list<uint32_t> words);
     X86& StoreEdx(void* at);                     // mov [at], edx
     X86& StoreDouble(double* at);                // fstp qword [at]
+    // push [ebp + 8 + 4*word]; call; pop: passes one of the function's own arguments on.
+    X86& CallWithOwnArgument(const void* function, int word);
     X86& Bytes(std::initializer_list<uint8_t> bytes);
     const std::vector<uint8_t>& code() const { return code_; }
 

@@ -5,13 +5,16 @@
 
 #include "compiled_program.h"
 
+struct HINSTANCE__;
+
 namespace Runner {
 
 // Functions, in address order: Answer() = 42, Add(a, b) = a + b, Triple(a) = 3 * a,
-// Half() = 0.5 (a double float).
+// Half() = 0.5 (a double float), and with the 3D objects module RemoveObject(n), which
+// deletes object n.
 class DemoProgram {
 public:
-    DemoProgram();
+    explicit DemoProgram(HINSTANCE__* objectModule);
     ~DemoProgram();
 
 private:

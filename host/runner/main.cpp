@@ -25,6 +25,7 @@ using namespace Runner;
 
 namespace {
 
+constexpr char ObjectModuleName[] = "DBProBasic3DDebug.dll";
 constexpr char Usage[] = "usage: command_runner <script> <plugin.dll>... [--check-leaks]\n";
 
 // Ends the run: the message (if any) goes to stderr, the code becomes the exit code.
@@ -78,6 +79,49 @@ void FreeHostString(char*& s) {
     s = nullptr;
 }
 
+// The host's print function, through its exported entry (which a plug-in may intercept).
+void HostPrint(const char* text, bool lineBreak) {
+    static const auto print = reinterpret_cast<void (*)(char*, bool)>(
+        GetProcAddress(GetModuleHandleA("DBProCore.dll"), "?PrintSomething@@YAXPAD_N@Z"));
+    print(const_cast<char*>(text), lineBreak);
+}
+
+HANDLE OpenConsoleOutput() {
+    return CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+}
+
+// Like the host, a windowed program, the runner needs no console of its own. Wine gives a
+// console program started without a terminal a console that is none (no "CONOUT$"); it
+// is given up, so that a plug-in can open a real one.
+bool KeepOwnConsole() {
+    HANDLE console = OpenConsoleOutput();
+    if (console == INVALID_HANDLE_VALUE) {
+        FreeConsole();
+        return false;
+    }
+    CloseHandle(console);
+    return true;
+}
+
+// A console that a plug-in opened disappears with the process: its non-blank lines are shown.
+void ShowConsoleLines() {
+    HANDLE console = OpenConsoleOutput();
+    if (console == INVALID_HANDLE_VALUE) return;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(console, &info)) {
+        std::string row(info.dwSize.X, ' ');
+        for (SHORT y = 0; y < info.dwSize.Y; ++y) {
+            DWORD read = 0;
+            if (!ReadConsoleOutputCharacterA(console, &row[0], info.dwSize.X, COORD{0, y}, &read)) break;
+            const std::string line = row.substr(0, read);
+            const size_t end = line.find_last_not_of(' ');
+            if (end != std::string::npos) std::printf("[console] %s\n", line.substr(0, end + 1).c_str());
+        }
+    }
+    CloseHandle(console);
+}
+
 bool ReadLines(const std::string& file, std::vector<std::string>& lines) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;
@@ -122,9 +166,19 @@ public:
             addCommands(dependency, path);
         }
         if (!missing.empty()) std::fprintf(stderr, "warning: %s: cannot load %s\n", file.c_str(), missing.c_str());
-        if (FARPROC receive = GetProcAddress(module, "?ReceiveCoreDataPtr@@YAXPAX@Z"))
-            reinterpret_cast<void (*)(void*)>(receive)(StandIn_Core());
         addCommands(module, file);
+    }
+
+    // A host module's own commands (the stand-in's, for scripts); it has no end-of-run hooks.
+    void addHostModule(HMODULE module, const std::string& file) { addCommands(module, file); }
+
+    // Starts the plug-ins once all are loaded, as the host does: a plug-in that loads
+    // another by its bare name at start then finds the copy the host loaded.
+    void start() {
+        for (HMODULE module : modules_)
+            if (FARPROC receive = GetProcAddress(module, "?ReceiveCoreDataPtr@@YAXPAX@Z"))
+                reinterpret_cast<void (*)(void*)>(receive)(StandIn_Core());
+        checkHostError();
     }
 
     // The stand-in vectors module, found beside the runner and loaded before the plug-ins,
@@ -156,6 +210,18 @@ public:
             (entry.isFunction ? names_.functions : names_.commands).insert(name);
         }
         if (!problems.empty()) std::fprintf(stderr, "warning: %s: command table: %s\n", file.c_str(), problems.c_str());
+    }
+
+    // Commands of the host itself, beside those of the plug-ins.
+    void addBuiltins(const std::vector<StandIn::BuiltinCommand>& builtins) {
+        for (const StandIn::BuiltinCommand& builtin : builtins) {
+            Form form;
+            std::string why;
+            if (!StandIn::ParseCommandEntry(builtin.entry, form.entry, why)) throw Stop{2, "built-in: " + why};
+            form.address = builtin.function;
+            (form.entry.isFunction ? functions_ : commands_)[form.entry.name].push_back(form);
+            (form.entry.isFunction ? names_.functions : names_.commands).insert(form.entry.name);
+        }
     }
 
     // Parses every line and chooses every call's form before anything runs.
@@ -195,11 +261,14 @@ public:
                 call(*step.forms[0], st.args, nullptr);
                 checkHostError();
             } else if (st.type == Statement::Print) {
-                std::string out;
-                for (size_t i = 0; i < st.items.size(); ++i) out += Format(evaluate(st.items[i], step.forms[i]));
-                if (st.newline) out += '\n';
-                std::fputs(out.c_str(), stdout);
-                std::fflush(stdout);
+                // As the host does: each item printed when it has been evaluated (so AT
+                // inside the list moves the position of the items after it), the line
+                // break asked for with the last one.
+                if (st.items.empty()) HostPrint(nullptr, st.newline);
+                for (size_t i = 0; i < st.items.size(); ++i) {
+                    const std::string text = Format(evaluate(st.items[i], step.forms[i]));
+                    HostPrint(text.c_str(), st.newline && i + 1 == st.items.size());
+                }
             } else if (st.type == Statement::Assign) {
                 assign(st.target, st.value, step.forms[0]);
             }
@@ -324,14 +393,23 @@ private:
 
 int Run(const std::string& script, const std::vector<std::string>& plugins, bool checkLeaks) {
     int code = 0;
+    const bool ownConsole = KeepOwnConsole();
     {
-        const DemoProgram program;
+        // The host's 3D objects module is there before any plug-in, named in the core record.
+        HMODULE objects = LoadLibraryA(ObjectModuleName);
+        StandIn_Core()->objectModule = objects;
+        const DemoProgram program(objects);
         Interpreter host;
         try {
             std::vector<std::string> lines;
             if (!ReadLines(script, lines)) throw Stop{2, "cannot read script " + script};
+            // The host's window, there before any plug-in is loaded, as in a compiled program.
+            StandIn::MakeHostWindow();
+            host.addBuiltins(StandIn::ChecklistCommands());
             host.addVectorsModule();
+            if (objects) host.addHostModule(objects, ObjectModuleName);
             for (const std::string& plugin : plugins) host.addPlugin(plugin);
+            host.start();
             host.compile(lines);
             host.run();
         } catch (const Stop& stop) {
@@ -342,6 +420,9 @@ int Run(const std::string& script, const std::vector<std::string>& plugins, bool
             code = 2;
         }
     }  // the variables' strings are freed here
+    if (!ownConsole) ShowConsoleLines();
+    StandIn::ClearChecklist();
+    StandIn::DestroyHostWindow();
     std::fflush(stdout);
     if (checkLeaks) {
         const int live = StandIn_LiveStrings(), badFrees = StandIn_BadFrees();

@@ -1,5 +1,6 @@
 // The stand-in host executable's side of the seam with the plug-ins.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "standin.h"
 
 struct HINSTANCE__;
+struct HWND__;
 
 namespace StandIn {
 
@@ -79,5 +81,45 @@ struct ImportRedirect {
     void* replacement;
 };
 bool RedirectImports(HINSTANCE__* module, const char* importedModule, const std::vector<ImportRedirect>& redirects);
+// The host's window: its own class, a title, a 640 x 480 client area, visible; stored in
+// the core record as the main window. Its procedure records what is done to it.
+constexpr char HostWindowTitle[] = "Brenvik stand-in host";
+HWND__* MakeHostWindow();
+void DestroyHostWindow();
+// What the host window's procedure saw since the last call, in order:
+// "WM_SHOWWINDOW 0|1", "WM_STYLECHANGED exstyle|style 0x<old> -> 0x<new>",
+// "WM_WINDOWPOSCHANGED 0x<flags>".
+std::vector<std::string> TakeHostWindowMessages();
+// Dispatches the messages waiting for this thread.
+void PumpMessages();
+
+// The host's checklist (core record 832-844), as the host would fill and read it. A
+// prefilled entry with a null text has no text; every allocation goes through the host's
+// string allocator, so the stand-in's counters see leaks and bad frees.
+struct PrefilledText {
+    const char* text;   // null: no text
+    uint32_t capacity;  // bytes of the text's buffer (0: a text buffer that claims none)
+};
+void PrefillChecklist(int capacity, const std::vector<PrefilledText>& texts);
+void ClearChecklist();
+struct ChecklistItem {
+    bool exists = false;  // within the array's capacity
+    uint32_t textCapacity = 0;
+    bool hasText = false;
+    std::string text;
+    int32_t a = 0, b = 0, c = 0, d = 0;
+    uint32_t extra[4] = {};
+};
+// Entry `index` (from 0) of the array, up to its capacity.
+ChecklistItem ReadChecklistEntry(int index);
+
+// Commands of the host itself that a runner offers beside the plug-ins' (command-table
+// entry text and the function, called as a plug-in export is).
+struct BuiltinCommand {
+    const char* entry;
+    void* function;
+};
+// "CHECKLIST QUANTITY", "CHECKLIST STRING$", "CHECKLIST VALUE A" ... "D".
+const std::vector<BuiltinCommand>& ChecklistCommands();
 
 } // namespace StandIn

@@ -19,13 +19,16 @@
 namespace {
 
 // Entries that would wait, or open a window a person would have to close, when called
-// with harmless arguments: the library, the command name and why.
+// with harmless arguments: the library, the export and why.
 struct Skip {
     const char* library;
-    const char* command;
+    const char* exportName;
     const char* reason;
 };
-const std::vector<Skip> skipped = {};
+const std::vector<Skip> skipped = {
+    {"BrenvikUtil_11.dll", "CreateConsole0", "opens a console window (the other forms refuse a size of 0)"},
+    {"BrenvikUtil_11.dll", "CreateConsoleT1", "opens a console window"},
+};
 
 // Exports that hand back all three result registers whatever their declared type (the
 // calls by pointer or name and the results read after them): EAX, EDX and one value in
@@ -46,9 +49,9 @@ bool HandsBackAllRegisters(const std::string& library, const std::string& export
     return false;
 }
 
-bool IsSkippedEntry(const std::string& library, const std::string& command, std::string& reason) {
+bool IsSkippedEntry(const std::string& library, const std::string& exportName, std::string& reason) {
     for (const Skip& s : skipped)
-        if (library == s.library && command == s.command) {
+        if (library == s.library && exportName == s.exportName) {
             reason = s.reason;
             return true;
         }
@@ -89,7 +92,7 @@ private:
 void Pack::CallEveryEntry(HMODULE module, const std::vector<StandIn::CommandEntry>& entries, const char* text) {
     for (const StandIn::CommandEntry& e : entries) {
         std::string reason;
-        if (e.exportName == "?" || IsSkippedEntry(file_, e.name, reason)) continue;
+        if (e.exportName == "?" || IsSkippedEntry(file_, e.exportName, reason)) continue;
         SCOPED_TRACE(e.text + (text ? " (empty strings)" : " (null strings)"));
         void* function = reinterpret_cast<void*>(GetProcAddress(module, e.exportName.c_str()));
         ASSERT_NE(function, nullptr);
@@ -109,6 +112,8 @@ void Pack::CallEveryEntry(HMODULE module, const std::vector<StandIn::CommandEntr
             EXPECT_TRUE(StandIn_IsLiveString(s)) << "a string result must be a new host string";
             if (StandIn_IsLiveString(s)) StandIn_Core()->createDeleteString(&s, 0);
         }
+        // The host owns what a plug-in leaves in its checklist, and empties it before the next.
+        StandIn::ClearChecklist();
         EXPECT_EQ(StandIn_LiveStrings(), live) << "host strings leaked (or the old result was kept)";
         EXPECT_EQ(StandIn_BadFrees(), badFrees) << "a string was freed that was not a live host string";
         StandIn_ClearError();

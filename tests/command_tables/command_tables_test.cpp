@@ -35,6 +35,12 @@ const Library libraries[] = {
     {"BrenvikUtil_07.dll", "DBPro - Operators and Functions", "1.1.0.9", 74, {}},
     {"BrenvikUtil_01.dll", "DBPro - Memory banks", "1.1.0.6", 53, {"?GetNumDependencies@@YAHXZ", "?GetDependencyID@@YAPBDH@Z"},
      {"DBProMemblocksDebug.dll"}},
+    {"BrenvikUtil_11.dll", "DBPro - Console Window", "1.1.0.4", 27, {"?ReceiveCoreDataPtr@@YAXPAX@Z", "?PreDestructor@@YAXXZ"}},
+    {"BrenvikUtil_19.dll", "DBPro - Object Groups", "1.1.0.9", 28,
+     {"?ReceiveCoreDataPtr@@YAXPAX@Z", "?GetNumDependencies@@YAHXZ", "?GetDependencyID@@YAPBDH@Z", "?PreDestructor@@YAXXZ"},
+     {"DBProBasic3DDebug.dll", "BrenvikUtil_20.dll"}},
+    {"BrenvikUtil_13.dll", "DBPro - Window Access", "1.1.0.9", 50, {"?GetNumDependencies@@YAHXZ", "?GetDependencyID@@YAPBDH@Z"},
+     {"DBProSetupDebug.dll"}},
 };
 
 std::string VersionString(const std::string& file, const char* key) {
@@ -79,9 +85,11 @@ TEST_P(CommandTable, EntriesAreWellFormedAndTheirExportsExist) {
     std::set<std::string> forms;
     for (const auto& e : entries) {
         SCOPED_TRACE(e.text);
-        EXPECT_NE(e.id % 100, 0u) << "ids run 101, 102, ..., 201, ...";
         EXPECT_TRUE(forms.insert(e.name + "|" + e.types).second) << "the same form twice";
+        // Ids run 101, 102, ..., 201, ...; only an entry that names no export (the
+        // console's print list, 400) may sit on a hundred.
         if (e.exportName != "?") {
+            EXPECT_NE(e.id % 100, 0u) << "ids run 101, 102, ..., 201, ...";
             EXPECT_NE(GetProcAddress(module, e.exportName.c_str()), nullptr) << "missing export " << e.exportName;
         }
     }
