@@ -1,5 +1,6 @@
 #!/bin/bash
-# run.sh - sets up the machine (once), builds the pack into dist/ and runs the
+# run.sh - sets up the machine (once), builds the pack into dist/ (the DLLs, keyword
+# files, command reference, examples, README and the release archive), runs the
 # demonstration on the stand-in host, then the archive extractor through its window.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
@@ -7,8 +8,10 @@ root=$(cd "$(dirname "$0")" && pwd)
 "$root/tools/build.sh" win
 rm -rf "$root/dist"
 cmake --install "$root/build/win" --prefix "$root/dist" >/dev/null
-echo "The pack, in $root/dist:"
-(cd "$root/dist" && find . -type f | sort | sed 's|^\./|  |')
+echo "The pack, in $root/dist (the command reference starts at help/index.html):"
+(cd "$root/dist" && for f in *; do
+   if [ -d "$f" ]; then echo "  $f/ ($(find "$f" -type f | wc -l) files)"; else echo "  $f"; fi
+ done)
 echo
 echo "The demonstration (demo/demo.bas) on the stand-in host:"
 cd "$root/demo"

@@ -1,7 +1,8 @@
 #!/bin/bash
 # setup.sh - idempotent set-up of everything the build and the tests need on Debian 12
 # amd64: the i686 mingw-w64 cross compilers, CMake, GoogleTest sources, 32-bit Wine,
-# Xvfb, and, where the kernel cannot run i386 ELF itself (ia32_emulation=off),
+# Xvfb, Chromium (opens the command reference in a test), and, where the kernel cannot
+# run i386 ELF itself (ia32_emulation=off),
 # qemu-user >= 8 registered with binfmt_misc (bookworm's qemu 7.2 spends ~40 s of CPU
 # per Wine process in mmap_find_vma). Then two Wine prefixes are booted once.
 # Env: TC_DIR (default /tmp/brenvik-toolchain), TC_SKIP_APT=1 skips package installation.
@@ -16,7 +17,7 @@ export DEBIAN_FRONTEND=noninteractive
 # ---- 1. packages -----------------------------------------------------------------
 PKGS="wine wine32:i386 xvfb xauth xdotool imagemagick g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32
       mingw-w64-i686-dev binutils-mingw-w64-i686 cmake make ninja-build googletest
-      g++ gcc clang libclang-rt-14-dev binutils util-linux procps"
+      g++ gcc clang libclang-rt-14-dev binutils util-linux procps chromium fonts-dejavu-core"
 apt_updated=0
 apt_update() { [ $apt_updated = 1 ] || timeout 600 apt-get update -qq; apt_updated=1; }
 missing() { for p in "$@"; do dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed' || echo "$p"; done; }
