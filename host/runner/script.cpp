@@ -4,7 +4,9 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <set>
 #include <unordered_map>
+#include <vector>
 
 namespace Runner {
 
@@ -86,10 +88,75 @@ const char* BlockEnd(Block::Kind kind) {
     return "?";
 }
 
+// The edits (a character put in, left out or changed) that make one text the other.
+size_t EditDistance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// For a name that is not known: the known names nearest to the words written (each
+// compared with as many of the words as it has), and those words. Nothing when no name
+// is within a few edits: one for a short name, one in four of its characters otherwise.
+struct Suggestion {
+    std::string written, names;
+};
+Suggestion NearestNames(const std::vector<std::string>& words, const std::set<std::string>& names) {
+    size_t best = SIZE_MAX;
+    std::vector<std::string> nearest;
+    std::string written;
+    for (const std::string& name : names) {
+        if (name.empty() || name[0] == '!') continue;
+        const size_t count = static_cast<size_t>(std::count(name.begin(), name.end(), ' ')) + 1;
+        if (count > words.size()) continue;
+        std::string typed;
+        for (size_t i = 0; i < count; ++i) typed += (i ? " " : "") + words[i];
+        const size_t d = EditDistance(typed, name);
+        if (d == 0 || d > std::max<size_t>(1, name.size() / 4) || d > best) continue;
+        if (d < best) {
+            best = d;
+            nearest.clear();
+            written = typed;
+        }
+        nearest.push_back(name);
+    }
+    Suggestion s;
+    if (nearest.empty()) return s;
+    s.written = written;
+    for (size_t i = 0; i < nearest.size() && i < 3; ++i)
+        s.names += (i == 0 ? "" : i + 1 == std::min<size_t>(nearest.size(), 3) ? " or " : ", ") + nearest[i];
+    return s;
+}
+
+// The words at the start of a text, as a name is written: letters, digits and suffixes,
+// separated by blanks, in capitals.
+std::vector<std::string> LeadingWords(const std::string& text) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    for (;;) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        std::string word;
+        while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_' ||
+                                   text[i] == '$' || text[i] == '#'))
+            word += static_cast<char>(std::toupper(static_cast<unsigned char>(text[i++])));
+        if (word.empty()) return words;
+        words.push_back(word);
+    }
+}
+
 class Parser {
 public:
     Parser(const std::string& source, const Names& names, Program& program)
-        : s_(source), commands_(names.commands), functions_(names.functions), program_(program) {}
+        : s_(source), names_(names), commands_(names.commands), functions_(names.functions), program_(program) {}
 
     void program() {
         program_.units.clear();
@@ -107,6 +174,7 @@ public:
 
 private:
     const std::string& s_;
+    const Names& names_;
     NameIndex commands_, functions_;
     Program& program_;
     size_t pos_ = 0;
@@ -328,6 +396,8 @@ private:
             while (e < s_.size() && s_[e] != '\n' && s_[e] != ':' && s_[e] != '`' && s_[e] != '\'') ++e;
             std::string text = s_.substr(pos_, e - pos_);
             while (!text.empty() && IsBlank(text.back())) text.pop_back();
+            const Suggestion near = NearestNames(LeadingWords(text), names_.commands);
+            if (!near.names.empty()) fail("unknown command: " + near.written + "; did you mean " + near.names + "?", at);
             fail("unknown command: " + text, at);
         }
         expected("a statement");
@@ -993,7 +1063,8 @@ private:
                 else if (written.back() != ' ') written += ' ';
             }
             while (written.back() == ' ') written.pop_back();
-            fail("unknown function: " + written, start);
+            const Suggestion near = NearestNames(LeadingWords(written), names_.functions);
+            fail("unknown function: " + written + (near.names.empty() ? "" : "; did you mean " + near.names + "?"), start);
         }
         return e;
     }
