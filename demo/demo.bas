@@ -201,6 +201,26 @@ PRINT "camera 2:    type "; DRAW TARGET TYPE(); ", number "; DRAW TARGET(); ", r
 DRAW TO BITMAP 0
 PRINT "bitmap 0:    type "; DRAW TARGET TYPE(); ", "; DRAW TARGET WIDTH(); " x "; DRAW TARGET HEIGHT()
 
+REM ---- Coroutines, argument lists and outside libraries (BrenvikUtil_20) ----
+PRINT
+PRINT "== Coroutines"
+REM Worker (a script function, at the end) counts and hands control on at every turn.
+GLOBAL worked
+CREATE COROUTINE 1, "Worker"
+FOR turn = 1 TO 3
+  NEXT COROUTINE
+  PRINT "main:        after switch "; turn; " the worker has counted "; worked
+NEXT turn
+PRINT "coroutine 1: active "; COROUTINE ACTIVE(1); ", running now: "; CURRENT COROUTINE()
+DELETE COROUTINE 1
+PRINT "sum:         "; CALL FUNCTION NAME("SumExtras", 3, 10, 20, 30); " (three extra arguments read from a list)"
+kernel = LOAD DLL("kernel32.dll")
+lengthOf = GET PTR TO DLL FUNCTION(kernel, "lstrlenA")
+PRINT "lstrlenA:    "; CALL FUNCTION PTR(lengthOf, "hello, world"); " characters"
+PRINT "loaded:      "; DLL LOAD COUNT(kernel); " time from "; DLL FILENAME$(kernel)
+UNLOAD DLL kernel
+PRINT "unloaded:    handle valid "; DLL HANDLE IS VALID(kernel)
+
 REM ==== The runner's own BASIC: loops, arrays, functions, handlers by name and pointer ====
 PRINT
 PRINT "== BASIC"
@@ -270,3 +290,21 @@ ENDFUNCTION a / b
 FUNCTION fib(n)
   IF n < 2 THEN EXITFUNCTION n
 ENDFUNCTION fib(n - 1) + fib(n - 2)
+
+FUNCTION Worker()
+  DO
+    worked = worked + 1
+    PRINT "  worker:    coroutine "; CURRENT COROUTINE(); " counts "; worked
+    NEXT COROUTINE
+  LOOP
+ENDFUNCTION
+
+REM Its first argument says how many more there are; it reads them through a list.
+FUNCTION SumExtras(count)
+  list = OPEN ARGLIST()
+  skip = ARGLIST INTEGER(list)
+  total = 0
+  FOR i = 1 TO count
+    total = total + ARGLIST INTEGER(list)
+  NEXT i
+ENDFUNCTION total

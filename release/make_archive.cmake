@@ -3,7 +3,8 @@ cmake_policy(VERSION 3.16)
 # laid out as the runtime's folders, so that unzipping it into the runtime's installation
 # installs everything.
 include(${CMAKE_CURRENT_LIST_DIR}/archive_layout.cmake)
-set(prefix "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+# Absolute: the archive is written from inside the staging folder.
+get_filename_component(prefix "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
 set(stage "${prefix}/.archive-stage")
 file(REMOVE_RECURSE "${stage}")
 file(REMOVE "${prefix}/${ARCHIVE_NAME}")
