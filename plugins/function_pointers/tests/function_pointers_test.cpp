@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fixture.h"
-#include "import_hook.h"
+#include "allocation_counter.h"
 
 namespace {
 
@@ -440,15 +440,6 @@ TEST_F(FunctionPointers, NestedCallLeavesTheOuterResult) {
     EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "");
 }
 
-// The plug-in's allocations, counted through its imports of the C runtime.
-int allocations = 0;
-void* (*realMalloc)(size_t);
-void* (*realCalloc)(size_t, size_t);
-void* (*realRealloc)(void*, size_t);
-void* CountedMalloc(size_t n) { return ++allocations, realMalloc(n); }
-void* CountedCalloc(size_t n, size_t m) { return ++allocations, realCalloc(n, m); }
-void* CountedRealloc(void* p, size_t n) { return ++allocations, realRealloc(p, n); }
-
 TEST_F(FunctionPointers, CallsByPointerAndByLongNameAllocateNothing) {
     const uint32_t add = program.Function(X86().MovEaxArgument(0).AddEaxArgument(1));
     program.End();
@@ -457,30 +448,19 @@ TEST_F(FunctionPointers, CallsByPointerAndByLongNameAllocateNothing) {
     auto callName = Export<uint32_t (*)(const char*, ...)>("CallFunctionName");
     ASSERT_EQ(callName("AddTwoNumbersTogetherPlease", 1, 2), 3u) << "discovery and names, before counting";
 
-    const ImportHookEntry counters[] = {{"malloc", reinterpret_cast<void*>(&CountedMalloc)},
-                                        {"calloc", reinterpret_cast<void*>(&CountedCalloc)},
-                                        {"realloc", reinterpret_cast<void*>(&CountedRealloc)}};
-    void* saved[3] = {};
-    size_t hooked = 0;
-    ASSERT_TRUE(HookImportByName(plugin, "msvcrt.dll", counters, 3, saved, &hooked));
-    ASSERT_EQ(hooked, 3u);
-    realMalloc = reinterpret_cast<void* (*)(size_t)>(saved[0]);
-    realCalloc = reinterpret_cast<void* (*)(size_t, size_t)>(saved[1]);
-    realRealloc = reinterpret_cast<void* (*)(void*, size_t)>(saved[2]);
-    allocations = 0;
+    StandIn::AllocationCounter allocations(plugin);
+    ASSERT_EQ(allocations.hooked(), 3u);
     uint32_t sum = 0;
     for (uint32_t i = 0; i < 100; ++i) {
         sum += callName("addtwonumbersTOGETHERplease", i, 1);
         sum += callPtr(add, i, 2);
     }
     EXPECT_EQ(sum, 2 * 4950u + 300u);
-    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(allocations.count(), 0);
     // A name that is not there allocates nothing either (with nulls allowed: no report).
     Export<void (*)(uint32_t)>("AllowNulls")(1);
     EXPECT_EQ(callName("NoFunctionHasThisRatherLongName"), 0u);
-    EXPECT_EQ(allocations, 0);
-    const ImportHookEntry originals[] = {{"malloc", saved[0]}, {"calloc", saved[1]}, {"realloc", saved[2]}};
-    EXPECT_TRUE(HookImportByName(plugin, "msvcrt.dll", originals, 3, nullptr, nullptr));
+    EXPECT_EQ(allocations.count(), 0);
 }
 
 } // namespace

@@ -12,43 +12,13 @@
 
 #include "bench_timing.h"
 #include "host_runtime.h"
-#include "import_hook.h"
+#include "allocation_counter.h"
 #include "setup_standin.h"
 #include "standin_image.h"
 
 namespace {
 
-int allocations = 0;
-void* CountingMalloc(size_t n) {
-    ++allocations;
-    return std::malloc(n);
-}
-void* CountingRealloc(void* p, size_t n) {
-    ++allocations;
-    return std::realloc(p, n);
-}
-
-template <class F> F Export(HMODULE m, const char* name) {
-    auto f = reinterpret_cast<F>(GetProcAddress(m, name));
-    if (!f) {
-        std::fprintf(stderr, "missing export %s\n", name);
-        std::exit(1);
-    }
-    return f;
-}
-
 volatile uintptr_t sink;
-
-struct Row {
-    const char* what;
-    double exported, direct;
-    int calls;
-};
-
-void Print(const Row& r) {
-    std::printf("| %s | %.1f | %.1f | %.2f |\n", r.what, r.exported * 1e9 / r.calls, r.direct * 1e9 / r.calls,
-                r.exported / r.direct);
-}
 
 } // namespace
 
@@ -58,8 +28,8 @@ int main() {
     Host::CoreData* core = StandIn_Core();
     core->bitmapModule = bitmaps;
     core->imageModule = images;
-    auto setCurrentBitmap = Export<void (*)(int)>(bitmaps, "?SetCurrentBitmap@@YAXH@Z");
-    auto getPointer = Export<IDirect3DTexture9* (*)(int)>(images, "?GetPointer@@YAPAUIDirect3DTexture9@@H@Z");
+    auto setCurrentBitmap = StandIn::RequiredExport<void (*)(int)>(bitmaps, "?SetCurrentBitmap@@YAXH@Z");
+    auto getPointer = StandIn::RequiredExport<IDirect3DTexture9* (*)(int)>(images, "?GetPointer@@YAPAUIDirect3DTexture9@@H@Z");
     setCurrentBitmap(0);
     StandIn_MakeImage(1, 256, 128, D3DFMT_A8R8G8B8, D3DUSAGE_RENDERTARGET);
     StandIn_D3DLogging(0);
@@ -69,15 +39,12 @@ int main() {
         std::fprintf(stderr, "no BrenvikUtil_33.dll\n");
         return 1;
     }
-    const ImportHookEntry heap[] = {{"malloc", reinterpret_cast<void*>(&CountingMalloc)},
-                                    {"realloc", reinterpret_cast<void*>(&CountingRealloc)}};
-    size_t hooked = 0;
-    HookImportByName(plugin, "msvcrt.dll", heap, 2, nullptr, &hooked);
-    auto start = Export<void (*)(void*)>(plugin, "?ReceiveCoreDataPtr@@YAXPAX@Z");
-    auto stop = Export<void (*)()>(plugin, "?PreDestructor@@YAXXZ");
-    auto drawToImage = Export<void (*)(int32_t)>(plugin, "DrawToImage");
-    auto drawToBitmap = Export<void (*)(int32_t)>(plugin, "DrawToBitmap");
-    auto drawTargetWidth = Export<int32_t (*)()>(plugin, "DrawTargetWidth");
+    StandIn::AllocationCounter allocations(plugin);
+    auto start = StandIn::RequiredExport<void (*)(void*)>(plugin, "?ReceiveCoreDataPtr@@YAXPAX@Z");
+    auto stop = StandIn::RequiredExport<void (*)()>(plugin, "?PreDestructor@@YAXXZ");
+    auto drawToImage = StandIn::RequiredExport<void (*)(int32_t)>(plugin, "DrawToImage");
+    auto drawToBitmap = StandIn::RequiredExport<void (*)(int32_t)>(plugin, "DrawToBitmap");
+    auto drawTargetWidth = StandIn::RequiredExport<int32_t (*)()>(plugin, "DrawTargetWidth");
 
     auto getDevice = reinterpret_cast<IDirect3DDevice9* (*)()>(
         GetProcAddress(GetModuleHandleA("DBProSetupDebug.dll"), "?GetDirect3DDevice@@YAPAUIDirect3DDevice9@@XZ"));
@@ -120,22 +87,22 @@ int main() {
         plain = std::min(plain, StandIn::BestOf(rounds, hostCall));
         start(core);
         exportSwitch();  // binds the host functions
-        allocations = 0;
+        allocations.reset();
         exported = std::min(exported, StandIn::BestOf(rounds, exportSwitch));
-        switchAllocations += allocations;
+        switchAllocations += allocations.count();
         intercepted = std::min(intercepted, StandIn::BestOf(rounds, hostCall));
         stop();
     }
     std::printf("| call | export (ns per call) | direct (ns per call) | ratio |\n|---|---|---|---|\n");
-    Print({"DRAW TO IMAGE + DRAW TO BITMAP 0 / GetPointer, GetLevelDesc, GetSurfaceLevel, SetRenderTarget, "
+    StandIn::PrintRatioRow({"DRAW TO IMAGE + DRAW TO BITMAP 0 / GetPointer, GetLevelDesc, GetSurfaceLevel, SetRenderTarget, "
            "SetDepthStencilSurface, Release, SetCurrentBitmap",
            exported, direct, n});
-    Print({"the same / the same and GetDirect3DDevice", exported, directWithDevice, n});
-    Print({"the host's SetCurrentBitmap intercepted / not intercepted", intercepted, plain, n});
+    StandIn::PrintRatioRow({"the same / the same and GetDirect3DDevice", exported, directWithDevice, n});
+    StandIn::PrintRatioRow({"the host's SetCurrentBitmap intercepted / not intercepted", intercepted, plain, n});
 
     start(core);
     drawToImage(1);
-    allocations = 0;
+    allocations.reset();
     double widthExport = 1e30, widthDirect = 1e30;
     for (int turn = 0; turn < 3; ++turn) {
         widthExport = std::min(widthExport, StandIn::BestOf(rounds, [&] {
@@ -150,11 +117,11 @@ int main() {
             }
         }));
     }
-    Print({"DRAW TARGET WIDTH / GetDesc", widthExport, widthDirect, n});
+    StandIn::PrintRatioRow({"DRAW TARGET WIDTH / GetDesc", widthExport, widthDirect, n});
     drawToBitmap(0);
     stop();
     std::printf("\nheap allocations by the plug-in while switching: %d, while asking the width: %d (malloc hooked: %zu); "
                 "references left: \"%s\"\n",
-                switchAllocations, allocations, hooked, StandIn_D3DUnbalanced());
+                switchAllocations, allocations.count(), allocations.hooked(), StandIn_D3DUnbalanced());
     return 0;
 }

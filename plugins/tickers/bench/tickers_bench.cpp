@@ -20,14 +20,6 @@ namespace {
 constexpr int Calls = 100000;
 constexpr int Rounds = 40;
 
-template <class F> F Export(HMODULE module, const char* name) {
-    auto f = reinterpret_cast<F>(GetProcAddress(module, name));
-    if (!f) {
-        std::fprintf(stderr, "missing export %s\n", name);
-        std::exit(1);
-    }
-    return f;
-}
 
 volatile int64_t sink;
 
@@ -64,16 +56,16 @@ int main() {
         std::fprintf(stderr, "BrenvikUtil_02.dll not found\n");
         return 1;
     }
-    Export<void (*)(void*)>(plugin, "?ReceiveCoreDataPtr@@YAXPAX@Z")(StandIn_Core());
-    const auto makeInfinite = Export<void (*)(int32_t, int32_t)>(plugin, "MakeTickerInfinite");
-    const auto makeFrequency = Export<void (*)(int32_t, float)>(plugin, "MakeFrequencyTickerInfinite");
-    const auto deleteTicker = Export<void (*)(int32_t)>(plugin, "DeleteTicker");
-    const auto ticker = Export<int32_t (*)(int32_t)>(plugin, "Ticker");
-    const auto niceWait = Export<int32_t (*)(int32_t)>(plugin, "NiceWaitForTicker");
-    const auto setResolution = Export<void (*)(int32_t)>(plugin, "SetResolution");
-    const auto hiTimer = Export<int64_t (*)(uint32_t)>(plugin, "HiTimer");
-    const auto hiTimerFloat = Export<int64_t (*)(double)>(plugin, "HiTimerFloat");
-    const auto hiTimerMS = Export<uint32_t (*)()>(plugin, "HiTimerMS");
+    StandIn::RequiredExport<void (*)(void*)>(plugin, "?ReceiveCoreDataPtr@@YAXPAX@Z")(StandIn_Core());
+    const auto makeInfinite = StandIn::RequiredExport<void (*)(int32_t, int32_t)>(plugin, "MakeTickerInfinite");
+    const auto makeFrequency = StandIn::RequiredExport<void (*)(int32_t, float)>(plugin, "MakeFrequencyTickerInfinite");
+    const auto deleteTicker = StandIn::RequiredExport<void (*)(int32_t)>(plugin, "DeleteTicker");
+    const auto ticker = StandIn::RequiredExport<int32_t (*)(int32_t)>(plugin, "Ticker");
+    const auto niceWait = StandIn::RequiredExport<int32_t (*)(int32_t)>(plugin, "NiceWaitForTicker");
+    const auto setResolution = StandIn::RequiredExport<void (*)(int32_t)>(plugin, "SetResolution");
+    const auto hiTimer = StandIn::RequiredExport<int64_t (*)(uint32_t)>(plugin, "HiTimer");
+    const auto hiTimerFloat = StandIn::RequiredExport<int64_t (*)(double)>(plugin, "HiTimerFloat");
+    const auto hiTimerMS = StandIn::RequiredExport<uint32_t (*)()>(plugin, "HiTimerMS");
 
     // A ticker an hour away is never due; one at 1 GHz always is (a poll takes longer
     // than a tick, and each poll gives one).

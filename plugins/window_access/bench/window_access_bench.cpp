@@ -12,42 +12,13 @@
 
 #include "bench_timing.h"
 #include "host_runtime.h"
-#include "import_hook.h"
+#include "allocation_counter.h"
 #include "setup_standin.h"
 
 namespace {
 
-int allocations = 0;
-void* CountingMalloc(size_t n) {
-    ++allocations;
-    return std::malloc(n);
-}
-void* CountingRealloc(void* p, size_t n) {
-    ++allocations;
-    return std::realloc(p, n);
-}
-
-template <class F> F Export(HMODULE m, const char* name) {
-    auto f = reinterpret_cast<F>(GetProcAddress(m, name));
-    if (!f) {
-        std::fprintf(stderr, "missing export %s\n", name);
-        std::exit(1);
-    }
-    return f;
-}
-
 volatile uintptr_t sink;
 
-struct Row {
-    const char* what;
-    double exported, direct;
-    int calls;
-};
-
-void Print(const Row& r) {
-    std::printf("| %s | %.1f | %.1f | %.2f |\n", r.what, r.exported * 1e9 / r.calls, r.direct * 1e9 / r.calls,
-                r.exported / r.direct);
-}
 
 BOOL CALLBACK CollectLive(HWND w, LPARAM p) {
     if (IsWindow(w)) reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
@@ -74,27 +45,24 @@ int main() {
         std::fprintf(stderr, "no host window or no BrenvikUtil_13.dll\n");
         return 1;
     }
-    const ImportHookEntry heap[] = {{"malloc", reinterpret_cast<void*>(&CountingMalloc)},
-                                    {"realloc", reinterpret_cast<void*>(&CountingRealloc)}};
-    size_t hooked = 0;
-    HookImportByName(plugin, "msvcrt.dll", heap, 2, nullptr, &hooked);
+    StandIn::AllocationCounter allocations(plugin);
     // Windows to walk and search: some with the title searched for, most without.
     std::vector<HWND> windows;
     for (int i = 0; i < 60; ++i)
         windows.push_back(CreateWindowExA(0, "STATIC", i % 3 ? "other window" : "Bench Window", WS_OVERLAPPED, 0, 0, 50,
                                           50, nullptr, nullptr, nullptr, nullptr));
 
-    auto clientWidth = Export<int (*)()>(plugin, "GetWindowClientWidth");
-    auto hasFocus = Export<uint32_t (*)()>(plugin, "HasFocus");
-    auto isMinimised = Export<uint32_t (*)()>(plugin, "IsMinimised");
-    auto firstWindow = Export<uint32_t (*)()>(plugin, "FirstWindow");
-    auto nextWindow = Export<uint32_t (*)()>(plugin, "NextWindow");
-    auto firstTitle = Export<uint32_t (*)(const char*, uint32_t)>(plugin, "FirstWindowTitleMode");
-    auto isExclusive = Export<uint32_t (*)()>(plugin, "IsExclusive");
+    auto clientWidth = StandIn::RequiredExport<int (*)()>(plugin, "GetWindowClientWidth");
+    auto hasFocus = StandIn::RequiredExport<uint32_t (*)()>(plugin, "HasFocus");
+    auto isMinimised = StandIn::RequiredExport<uint32_t (*)()>(plugin, "IsMinimised");
+    auto firstWindow = StandIn::RequiredExport<uint32_t (*)()>(plugin, "FirstWindow");
+    auto nextWindow = StandIn::RequiredExport<uint32_t (*)()>(plugin, "NextWindow");
+    auto firstTitle = StandIn::RequiredExport<uint32_t (*)(const char*, uint32_t)>(plugin, "FirstWindowTitleMode");
+    auto isExclusive = StandIn::RequiredExport<uint32_t (*)()>(plugin, "IsExclusive");
 
     const int n = 100000, rounds = 5;
     std::printf("| call | export (ns per call) | direct (ns per call) | ratio |\n|---|---|---|---|\n");
-    Print({"GET WINDOW CLIENT WIDTH / GetClientRect",
+    StandIn::PrintRatioRow({"GET WINDOW CLIENT WIDTH / GetClientRect",
            StandIn::BestOf(rounds, [&] { for (int i = 0; i < n; ++i) sink = clientWidth(); }),
            StandIn::BestOf(rounds, [&] {
                RECT r;
@@ -104,13 +72,13 @@ int main() {
                }
            }),
            n});
-    Print({"HAS FOCUS / GetForegroundWindow", StandIn::BestOf(rounds, [&] { for (int i = 0; i < n; ++i) sink = hasFocus(); }),
+    StandIn::PrintRatioRow({"HAS FOCUS / GetForegroundWindow", StandIn::BestOf(rounds, [&] { for (int i = 0; i < n; ++i) sink = hasFocus(); }),
            StandIn::BestOf(rounds, [&] { for (int i = 0; i < n; ++i) sink = GetForegroundWindow() == host; }), n});
-    Print({"IS MINIMISED / IsIconic", StandIn::BestOf(rounds, [&] { for (int i = 0; i < n; ++i) sink = isMinimised(); }),
+    StandIn::PrintRatioRow({"IS MINIMISED / IsIconic", StandIn::BestOf(rounds, [&] { for (int i = 0; i < n; ++i) sink = isMinimised(); }),
            StandIn::BestOf(rounds, [&] { for (int i = 0; i < n; ++i) sink = IsIconic(host); }), n});
 
     StandIn_D3DLogging(0);
-    Print({"IS EXCLUSIVE / GetDirect3DDevice, GetSwapChain, GetPresentParameters, Release",
+    StandIn::PrintRatioRow({"IS EXCLUSIVE / GetDirect3DDevice, GetSwapChain, GetPresentParameters, Release",
            StandIn::BestOf(rounds, [&] { for (int i = 0; i < n; ++i) sink = isExclusive(); }),
            StandIn::BestOf(rounds, [&] {
                auto device = reinterpret_cast<IDirect3DDevice9* (*)()>(
@@ -133,7 +101,7 @@ int main() {
     // The first walk and search may grow the buffers.
     for (uint32_t h = firstWindow(); h; h = nextWindow()) sink = h;
     firstTitle("bench window", 3);
-    allocations = 0;
+    allocations.reset();
     const double walkExport = StandIn::BestOf(rounds, [&] {
         for (int i = 0; i < walks; ++i)
             for (uint32_t h = firstWindow(); h; h = nextWindow()) sink = h;
@@ -145,7 +113,7 @@ int main() {
             for (HWND w : found) sink = reinterpret_cast<uintptr_t>(w);
         }
     });
-    Print({"FIRST WINDOW + NEXT WINDOW walk / EnumWindows + IsWindow (per walk)", walkExport, walkDirect, walks});
+    StandIn::PrintRatioRow({"FIRST WINDOW + NEXT WINDOW walk / EnumWindows + IsWindow (per walk)", walkExport, walkDirect, walks});
     const double searchExport = StandIn::BestOf(rounds, [&] {
         for (int i = 0; i < walks; ++i)
             for (uint32_t h = firstTitle("bench window", 3); h; h = nextWindow()) sink = h;
@@ -158,7 +126,7 @@ int main() {
             for (HWND w : found) sink = IsWindow(w);
         }
     });
-    Print({"mode-3 title search / EnumWindows + GetWindowTextA + StrStrIA (per search)", searchExport, searchDirect, walks});
+    StandIn::PrintRatioRow({"mode-3 title search / EnumWindows + GetWindowTextA + StrStrIA (per search)", searchExport, searchDirect, walks});
     std::printf("\nwindows on the desktop: %zu; heap allocations by the plug-in after the first search: %d (malloc "
                 "hooked: %zu)\n",
                 [] {
@@ -166,7 +134,7 @@ int main() {
                     EnumWindows(CollectLive, reinterpret_cast<LPARAM>(&all));
                     return all.size();
                 }(),
-                allocations, hooked);
+                allocations.count(), allocations.hooked());
     for (HWND w : windows) DestroyWindow(w);
     return 0;
 }
