@@ -54,13 +54,38 @@ bool FileHolder::SelectStringMode(uint32_t mode) {
     stringMode_ = mode;
     stringReader_ = ReaderFor(mode);
     stringWriter_ = WriterFor(mode);
+    delimiting_ = DelimitingFor(mode);
     return true;
 }
 
-const std::string& FileHolder::ReadStringInMode() {
+std::string_view FileHolder::ReadStringInMode() {
     SwitchToReading();
+    std::string_view line;
+    if (LineInBuffer(line)) return line;
     stringReader_(*this, text_);
     return text_;
+}
+
+// Most lines lie whole in the stream's buffer: such a line is taken from there as it is,
+// without a copy. The mode's reader handles the rest (lines across the buffer's end,
+// longer than a piece, or with a zero byte inside), with the same result.
+bool FileHolder::LineInBuffer(std::string_view& line) {
+    if (!delimiting_.delimited || stream_->_cnt <= 0) return false;
+    const char* start = stream_->_ptr;
+    const size_t available = static_cast<size_t>(stream_->_cnt) < PieceSize ? stream_->_cnt : PieceSize;
+    const char delimiter = delimiting_.delimiter;
+    size_t n = 0;
+    while (n < available && start[n] != delimiter) {
+        if (start[n] == '\0') return false;
+        ++n;
+    }
+    if (n == available) return false;
+    stream_->_ptr += n + 1;
+    stream_->_cnt -= static_cast<int>(n + 1);
+    if (n > 0 && AtEnd()) ClearIndicators();
+    if (delimiting_.dropCr && n > 0 && start[n - 1] == '\r') --n;
+    line = std::string_view(start, n);
+    return true;
 }
 
 void FileHolder::WriteStringInMode(std::string_view text) {
@@ -166,7 +191,7 @@ uint32_t FileRead::GetDword() { return GetValue<uint32_t>(); }
 int64_t FileRead::GetDoubleInteger() { return GetValue<int64_t>(); }
 uint32_t FileRead::GetFloat() { return GetValue<uint32_t>(); }
 double FileRead::GetDoubleFloat() { return GetValue<double>(); }
-const std::string& FileRead::GetString() { return holder_.ReadStringInMode(); }
+std::string_view FileRead::GetString() { return holder_.ReadStringInMode(); }
 size_t FileRead::GetRaw(void* buffer, size_t count) { return holder_.ReadBytes(buffer, count); }
 
 // Writes on a file opened to read: reported, and the command goes on ---------------------

@@ -27,8 +27,9 @@ public:
     void FlushIfEachWrite();
     bool SelectStringMode(uint32_t mode);
     uint32_t stringMode() const { return stringMode_; }
-    // The string read stays in a buffer of the holder's until the next read.
-    const std::string& ReadStringInMode();
+    // The string read stays in a buffer of the holder's or the stream's until the next
+    // read or positioning.
+    std::string_view ReadStringInMode();
     void WriteStringInMode(std::string_view text);
     bool lastWasWrite() const { return lastWasWrite_; }
     bool flushEachWrite() const { return flushEachWrite_; }
@@ -48,12 +49,15 @@ public:
     void ClearIndicators() override;
 
 private:
+    bool LineInBuffer(std::string_view& line);
+
     FILE* stream_;
     bool lastWasWrite_ = false;
     bool flushEachWrite_ = false;
     StringReader stringReader_;
     StringWriter stringWriter_;
     uint32_t stringMode_ = 1;
+    Delimiting delimiting_ = DelimitingFor(1);
     std::string text_;  // reused, so reading a line allocates nothing of its own
 };
 
@@ -78,7 +82,7 @@ public:
     // signalling NaN and so change the bits read.
     virtual uint32_t GetFloat();
     virtual double GetDoubleFloat();
-    virtual const std::string& GetString();
+    virtual std::string_view GetString();
     virtual size_t GetRaw(void* buffer, size_t count);
     virtual void PutBoolean(uint32_t value);
     virtual void PutByte(uint32_t value);

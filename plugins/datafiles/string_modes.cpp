@@ -82,6 +82,16 @@ constexpr StringWriter writers[StringModeCount] = {Write0, Write1, Write2, Write
 
 } // namespace
 
+Delimiting DelimitingFor(uint32_t mode) {
+    switch (mode) {
+    case 0: return {true, LF, false};
+    case 1: case 7: return {true, LF, true};
+    case 2: return {true, '\0', false};
+    case 3: return {true, CR, false};
+    default: return {false, '\0', false};
+    }
+}
+
 StringReader ReaderFor(uint32_t mode) { return mode < StringModeCount ? readers[mode] : nullptr; }
 StringWriter WriterFor(uint32_t mode) { return mode < StringModeCount ? writers[mode] : nullptr; }
 

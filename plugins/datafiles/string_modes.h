@@ -37,4 +37,13 @@ StringWriter WriterFor(uint32_t mode);
 // Delimited lines are read in pieces of at most this many bytes.
 constexpr size_t PieceSize = 2047;
 
+// How a mode ends its strings when it reads them: at a delimiter (dropping a CR before it
+// where the mode says so), or not at all (the length-prefixed modes).
+struct Delimiting {
+    bool delimited;
+    char delimiter;
+    bool dropCr;
+};
+Delimiting DelimitingFor(uint32_t mode);
+
 } // namespace Datafile

@@ -34,7 +34,7 @@ double ReadDoubleFloat(int32_t n) { return OnFile(n, 0.0, [](FileRead& f) { retu
 char* ReadString(char* old, int32_t n) {
     FreeHostString(old);
     return OnFile(n, static_cast<char*>(nullptr), [](FileRead& f) {
-        const std::string& text = f.GetString();
+        const std::string_view text = f.GetString();
         return MakeHostString(text.data(), text.size());
     });
 }

@@ -275,6 +275,32 @@ TEST_F(Datafiles, ReadingLines) {
         for (const std::string& line : c.lines) EXPECT_EQ(Line(3), line);
         x.Close(3);
     }
+    // Many lines, across the ends of the stream's buffer and of a 2047-byte piece, in
+    // each delimited mode: every line comes back whole.
+    const struct {
+        uint32_t mode;
+        const char* terminator;
+    } modes[] = {{0, "\n"}, {1, "\r\n"}, {2, ""}, {3, "\r"}, {7, "\n"}};  // mode 2 ends with a zero byte
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.mode);
+        std::vector<std::string> lines;
+        Bytes disk;
+        for (int i = 0; i < 1500; ++i) {
+            std::string line = "line " + std::to_string(i) + std::string(static_cast<size_t>(i * 7 % 41), 'x');
+            if (i == 700) line = std::string(2046, 'p');
+            if (i == 701) line = std::string(2047, 'q');
+            if (i == 702) line = std::string(2048, 'r');
+            lines.push_back(line);
+            disk = disk + Text(line) + (m.mode == 2 ? Bytes{0} : Text(m.terminator));
+        }
+        Make("many", disk);
+        ASSERT_EQ(x.OpenForReadFn(3, Path("many").c_str()), 1u);
+        x.SetStringMode(3, m.mode);
+        for (const std::string& line : lines) ASSERT_EQ(Line(3), line);
+        EXPECT_EQ(Line(3), "");
+        EXPECT_EQ(x.FileEnd(3), 1u);
+        x.Close(3);
+    }
     // The last line without a final LF leaves END clear; the read after it sets END.
     Make("last", Text("abc\r\ndef"));
     ASSERT_EQ(x.OpenForReadFn(3, Path("last").c_str()), 1u);
