@@ -1,6 +1,7 @@
 #!/bin/bash
 # run-win.sh prog.exe [args...]  - run one 32-bit Windows program under Wine
-#   (prefixes prepared by tools/setup.sh). The program's stdout/stderr pass through;
+#   (prefixes prepared by tools/setup.sh). The program's stdout/stderr pass through
+#   (a stderr that is a regular file is written by Wine directly);
 #   exit status = its exit code & 0xff (crash: NTSTATUS low byte, 5 = access violation,
 #   53 = missing DLL), and 134 whenever Wine reports that the program died of an
 #   unhandled exception or an overflowing stack, even when Wine then exits with 0.
@@ -55,11 +56,21 @@ exec 9>&-
 
 # Wine may end a program whose stack overflowed while an exception was dispatched with
 # exit code 0 or 1; only its note on stderr tells. stdout passes straight through,
-# stderr through tee into a log read afterwards.
+# stderr is also kept in a log read afterwards.
 errlog=$(mktemp) || exit 2
 trap 'rm -f "$errlog"' EXIT
-{ wine "$@" 2>&1 1>&3 3>&- | tee "$errlog" >&2; } 3>&1
-rc=${PIPESTATUS[0]}
+# Into a regular file, Wine writes its stderr itself, and the part it wrote is read back:
+# a pipe would also keep us waiting for every process that inherited it, such as the
+# explorer.exe that a program's first window starts (and that fails under the null
+# driver), which lingers for about a second after the program has ended.
+if [ -f "/proc/$$/fd/2" ] && [ -r "/proc/$$/fd/2" ] && start=$(stat -L -c %s "/proc/$$/fd/2"); then
+  wine "$@"
+  rc=$?
+  tail -c +$((start + 1)) "/proc/$$/fd/2" >"$errlog"
+else
+  { wine "$@" 2>&1 1>&3 3>&- | tee "$errlog" >&2; } 3>&1
+  rc=${PIPESTATUS[0]}
+fi
 if grep -qE 'err:virtual:virtual_setup_exception stack overflow|^wine: Unhandled|err:seh:.*[Uu]nhandled' "$errlog"; then
   echo "run-win.sh: $(basename "$1") died of an unhandled exception (Wine's exit code $rc)" >&2
   rc=134

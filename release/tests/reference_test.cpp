@@ -184,12 +184,25 @@ TEST(Release, NothingNamesACommandThatNoDllHas) {
         }
         EXPECT_TRUE(keywordPages.count(fs::weakly_canonical(page))) << "a page no keyword opens: " << relative;
     }
+    // A plug-in's page lists its own commands; a description on it may also link to a
+    // command of another plug-in, which that plug-in must have.
+    std::map<std::string, const Dll*> byStem;
+    for (const Dll& d : Dlls()) byStem[d.stem] = &d;
+    const std::regex listed("<tr><td><a href=\"([^\"/]*)/[^\"]*\"><code>(.*?)</code></a></td>");
+    const std::regex linked("<a href=\"([^\"/]*)/[^\"]*\"><code>(.*?)</code></a>");
     for (const Dll& d : Dlls()) {
         const std::string page = ReadText(Help() / (d.stem + ".html"));
         std::smatch m;
-        for (std::string rest = page; std::regex_search(rest, m, std::regex("<a href=\"[^\"]*\"><code>(.*?)</code></a>"));
-             rest = m.suffix())
-            EXPECT_TRUE(d.forms.count(Unescaped(m[1].str()))) << d.stem << ".html lists " << m[1];
+        size_t rows = 0;
+        for (std::string rest = page; std::regex_search(rest, m, listed); rest = m.suffix(), ++rows)
+            EXPECT_EQ(m[1].str(), d.stem) << d.stem << ".html lists " << m[2] << " as its own";
+        EXPECT_GT(rows, 0u) << d.stem << ".html lists no command";
+        for (std::string rest = page; std::regex_search(rest, m, linked); rest = m.suffix()) {
+            const auto owner = byStem.find(m[1].str());
+            ASSERT_NE(owner, byStem.end()) << d.stem << ".html links to " << m[2] << " of " << m[1] << ", which is no DLL";
+            EXPECT_TRUE(owner->second->forms.count(Unescaped(m[2].str())))
+                << d.stem << ".html names " << m[2] << ", which " << m[1] << " does not have";
+        }
     }
 }
 

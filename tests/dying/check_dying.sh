@@ -17,5 +17,11 @@ for way in overflow fault exit terminate fail; do
 done
 # Wine leaves 0 or 1 after an overflow in exception dispatch; the runner must not.
 expect fail "$tools/run-win.sh" "$prog" --die=overflow
-[ $failures = 0 ] && echo "a test program that dies fails its run, in all 6 ways tried"
+# The same with stderr going into a file, which Wine then writes itself: Wine's note is
+# still read (134), whatever exit code Wine leaves.
+log=$(mktemp) || exit 1
+"$tools/run-win.sh" "$prog" --die=overflow >/dev/null 2>"$log"; rc=$?
+rm -f "$log"
+if [ $rc != 134 ]; then echo "expected exit code 134, got $rc with stderr in a file: --die=overflow"; failures=$((failures + 1)); fi
+[ $failures = 0 ] && echo "a test program that dies fails its run, in all 7 ways tried"
 exit $((failures != 0))
