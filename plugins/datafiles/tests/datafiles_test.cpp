@@ -109,6 +109,27 @@ Bytes operator+(Bytes a, const Bytes& b) {
     return a;
 }
 
+// Wine reuses process ids, so a folder named after one may hold an earlier run's files.
+void RemoveTree(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = found.cFileName;
+            if (name == "." || name == "..") continue;
+            const std::string path = folder + "\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path);
+            else {
+                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(path.c_str());
+            }
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
 class Datafiles : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -117,7 +138,8 @@ protected:
         GetTempPathA(MAX_PATH, temp);
         folder = std::string(temp) + "brenvik22-" + std::to_string(GetCurrentProcessId()) + "-" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        CreateDirectoryA(folder.c_str(), nullptr);
+        RemoveTree(folder);
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
         StandIn_ClearError();
         StandIn::TakeMessageBoxes();
         live = StandIn_LiveStrings();
@@ -127,6 +149,7 @@ protected:
         for (uint32_t n = 1; n <= 1024; ++n) x.ReleaseReservedFile(n);
         StandIn_ClearError();
         EXPECT_EQ(StandIn_LiveStrings(), live) << "host strings leaked";
+        RemoveTree(folder);
     }
     std::string Path(const std::string& name) const { return folder + "\\" + name; }
     Bytes Contents(const std::string& name) const {
