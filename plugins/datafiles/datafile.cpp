@@ -34,6 +34,10 @@ void FileHolder::SwitchToWriting() {
     lastWasWrite_ = true;
 }
 
+void FileHolder::Flush() {
+    if (lastWasWrite_) std::fflush(stream_);
+}
+
 void FileHolder::FlushIfEachWrite() {
     if (flushEachWrite_) std::fflush(stream_);
 }

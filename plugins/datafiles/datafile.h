@@ -25,6 +25,10 @@ public:
     void SwitchToReading();
     void SwitchToWriting();
     void FlushIfEachWrite();
+    // Writes out what is buffered for writing. While the stream is being read there is
+    // nothing to write, and this C runtime's flush would drop the read-ahead and so move
+    // the position past bytes not yet read.
+    void Flush();
     bool SelectStringMode(uint32_t mode);
     uint32_t stringMode() const { return stringMode_; }
     // The string read stays in a buffer of the holder's or the stream's until the next

@@ -132,12 +132,15 @@ int64_t FileSize(int32_t number) {
 }
 
 void Flush(int32_t number) {
-    OnFile(number, 0, [](FileRead& f) { return std::fflush(f.holder().stream()); });
+    OnFile(number, 0, [](FileRead& f) {
+        f.holder().Flush();
+        return 0;
+    });
 }
 
 void FlushMode(int32_t number, uint32_t mode) {
     OnFile(number, 0, [&](FileRead& f) {
-        if (mode) std::fflush(f.holder().stream());
+        if (mode) f.holder().Flush();
         f.holder().SetFlushEachWrite(mode != 0);
         return 0;
     });

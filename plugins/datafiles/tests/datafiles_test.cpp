@@ -470,6 +470,39 @@ TEST_F(Datafiles, FlushEachWrite) {
     EXPECT_EQ(onDisk(), 20u);
 }
 
+// A flush while a file is being read must not drop the bytes the stream has read ahead.
+TEST_F(Datafiles, FlushWhileReadingKeepsThePlace) {
+    Bytes numbers;
+    for (int32_t i = 0; i < 3000; ++i) numbers = numbers + BytesOf(i);  // more than one stream buffer
+    const struct {
+        const char* what;
+        std::function<void(const Exports&)> flush;
+    } flushes[] = {
+        {"DATAFILE FLUSH", [](auto& x) { x.Flush(1); }},
+        {"DATAFILE FLUSH with Mode 1", [](auto& x) { x.FlushMode(1, 1); }},
+    };
+    for (const auto& c : flushes) {
+        SCOPED_TRACE(c.what);
+        Make("numbers", numbers);
+        ASSERT_EQ(x.OpenForUpdateFn(1, Path("numbers").c_str()), 1u);
+        EXPECT_EQ(x.ReadInteger(1), 0);
+        c.flush(x);
+        EXPECT_EQ(x.GetPosition(1), 4);
+        EXPECT_EQ(x.ReadInteger(1), 1);
+        x.WriteInteger(1, -1);
+        x.Close(1);
+        Bytes expected = numbers;
+        std::memset(&expected[8], 0xFF, 4);
+        EXPECT_EQ(Contents("numbers"), expected) << "the write lands right after the values read";
+    }
+    Make("lines", Text("a\nb\nc\n"));
+    ASSERT_EQ(x.OpenForReadFn(1, Path("lines").c_str()), 1u);
+    EXPECT_EQ(Line(1), "a");
+    x.Flush(1);
+    EXPECT_EQ(Line(1), "b");
+    EXPECT_EQ(Error(), "");
+}
+
 TEST_F(Datafiles, NumbersAndTheTable) {
     const std::string file = Path("numbers");
     ASSERT_EQ(x.OpenForWriteFn(1024, file.c_str()), 1u);
