@@ -5,8 +5,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <random>
-#include <vector>
 
 #include "random_draw.h"
 #include "string_result.h"
@@ -59,12 +60,16 @@ char* GenerateSequenceFromList(char* old, const char* sourceChars, uint32_t size
 char* GenerateSequence(char* old, uint32_t size) { return GenerateSequenceFromList(old, DefaultAlphabet, size); }
 
 char* ExpandEnv(char* old, const char* source) {
-    const char* text = source ? source : "";
-    const DWORD needed = ExpandEnvironmentStringsA(text, nullptr, 0);  // counts the terminator
-    std::vector<char> expanded(size_t(needed) + 2, '\0');
-    const DWORD written = needed ? ExpandEnvironmentStringsA(text, expanded.data(), needed + 1) : 0;
-    const Text::View result = written && written <= needed + 1 ? Text::View(expanded.data()) : Text::View();
-    return FinishText(old, result);
+    const char* text = ArgText(source);
+    return Build(old, [&](HostOutput& out) {
+        const DWORD needed = ExpandEnvironmentStringsA(text, nullptr, 0);  // counts the terminator
+        // When not even this buffer can be had, the call fails like any result too long
+        // for the memory left: a bad_alloc leaving the export would end the program.
+        std::unique_ptr<char[]> expanded(new (std::nothrow) char[size_t(needed) + 2]());
+        if (!expanded) return out.Unavailable(needed ? needed - 1 : 0);
+        const DWORD written = needed ? ExpandEnvironmentStringsA(text, expanded.get(), needed + 1) : 0;
+        return out.Assign(written && written <= needed + 1 ? Text::View(expanded.get()) : Text::View());
+    });
 }
 
 } // extern "C"

@@ -25,6 +25,11 @@ public:
     // message when the string cannot be had.
     char* Request(uint64_t length);
     uint64_t requested() const { return requested_; }
+    // Says that a result of `length` characters cannot be had, for the caller's message.
+    Status Unavailable(uint64_t length) {
+        requested_ = length;
+        return Status::NoMemory;
+    }
     Status Assign(View text);
 
 private:

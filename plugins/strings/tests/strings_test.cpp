@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -399,6 +400,29 @@ private:
     std::vector<void*> blocks_;
 };
 
+// Also takes every block of a page that the C runtime heap still gives, so that not even a
+// buffer of a few kilobytes can be had. The blocks are chained through their first word,
+// which needs no memory of its own.
+class HeapSqueeze {
+public:
+    HeapSqueeze() {
+        while (void* p = std::malloc(4096)) {
+            *static_cast<void**>(p) = top_;
+            top_ = p;
+        }
+    }
+    ~HeapSqueeze() {
+        while (top_) {
+            void* next = *static_cast<void**>(top_);
+            std::free(top_);
+            top_ = next;
+        }
+    }
+
+private:
+    void* top_ = nullptr;
+};
+
 TEST_F(Strings, HugeTextsAndTextsTooBigForTheMemoryLeft) {
     StandIn::InstallMessageBoxRecorder(nullptr);
     // 80 MB with a match every other byte, whose result is 120 MB; 40 MB of separators.
@@ -435,8 +459,19 @@ TEST_F(Strings, HugeTextsAndTextsTooBigForTheMemoryLeft) {
     const std::string insert(1 << 16, 'i');
     EXPECT_EQ(x.ReplaceStringAll(nullptr, text.c_str(), "a", insert.c_str()), nullptr);
     EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "Runtime Error - Not enough memory for a string of 2748821012480 characters");
+    // A short text whose expansion buffer cannot be had either.
+    const std::string plain(30000, 'a');
+    old = HostString("previous result");
+    {
+        AddressSpaceSqueeze squeeze;
+        HeapSqueeze heap;
+        failed = x.ExpandEnv(old, plain.c_str());
+    }
+    EXPECT_EQ(failed, nullptr);
+    EXPECT_EQ(StandIn_LiveStrings(), live) << "the previous result is released";
+    EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "Runtime Error - Not enough memory for a string of 30000 characters");
 
-    // With the memory there, both work.
+    // With the memory there, each works.
     char* replaced = x.ReplaceStringAll(nullptr, text.c_str(), "b", "cd");
     ASSERT_NE(replaced, nullptr);
     EXPECT_EQ(std::strlen(replaced), 120u << 20);
@@ -451,6 +486,7 @@ TEST_F(Strings, HugeTextsAndTextsTooBigForTheMemoryLeft) {
     EXPECT_EQ(x.SplitWordStart(words), words);
     x.SplitString("a,b", ",");
     EXPECT_EQ(x.SplitCount(), 2);
+    EXPECT_EQ(Call([&](char* o) { return x.ExpandEnv(o, plain.c_str()); }), plain);
     EXPECT_EQ(StandIn::TakeRuntimeErrorText(), "");
     StandIn::RestoreMessageBoxImport();
 }
