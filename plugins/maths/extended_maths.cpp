@@ -82,7 +82,9 @@ long double Floor(long double x) {
 
 long double Ceil(long double x) {
     const long double r = RoundIntegral(x);
-    return r < x ? r + 1 : r;
+    if (!(r < x)) return r;
+    // -1 + 1 is +0, but a value between -1 and 0 rounds up to -0.
+    return r == -1 ? -0.0L : r + 1;
 }
 
 long double Trunc(long double x) { return x < 0 ? Ceil(x) : Floor(x); }

@@ -282,6 +282,8 @@ TEST_F(Numeric, DoubleFloatFunctionsInDegrees) {
         {"Exp_double", AbiArgs().O(-Inf), IsO(0)},
         {"Exp_double", AbiArgs().O(-800), IsO(0)},
         {"Ceil_double", AbiArgs().O(-0.5), IsO(-0.0)},
+        // Rounded up to zero from below: the zero keeps the minus sign.
+        {"Ceil_double", AbiArgs().O(-0.7), IsO(-0.0)},
         {"Ceil_double", AbiArgs().O(2.1), IsO(3)},
         {"Ceil_double", AbiArgs().O(-2.5), IsO(-2)},
         {"Ceil_double", AbiArgs().O(4503599627370495.5), IsO(4503599627370496.0)},
