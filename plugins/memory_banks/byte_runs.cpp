@@ -37,7 +37,21 @@ char* ReadBankStringSize(char* old, uint32_t bank, uint32_t position, uint32_t s
         RangeCheck(position, size, r, bank);
         char* text = AllocHostString(size);
         if (!text) throw std::bad_alloc();
-        DecodeStringField(r.data + position, size, text);
+        // The bank's bytes may fault (an address the program gave); the new string must
+        // not be left behind then.
+        struct Field {
+            const uint8_t* bytes;
+            uint32_t size;
+            char* text;
+        } field{r.data + position, size, text};
+        auto decode = [](void* p) {
+            auto* f = static_cast<Field*>(p);
+            DecodeStringField(f->bytes, f->size, f->text);
+        };
+        if (!RunGuarded(decode, &field)) {
+            FreeHostString(text);
+            throw Except::Exception(false);
+        }
         return text;
     });
 }

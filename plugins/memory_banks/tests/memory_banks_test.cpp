@@ -1009,6 +1009,10 @@ TEST_F(Banks, RunsUpToANoAccessPage) {
     EXPECT_EQ(Error(), Message("Unknown exception occurred"));
     EXPECT_EQ(x.BankSearch2(3, "a"), -1);
     EXPECT_EQ(Error(), Message("Unknown exception occurred"));
+    const int strings = StandIn_LiveStrings();
+    EXPECT_EQ(StringField(3, 0, 4), "<null>");
+    EXPECT_EQ(Error(), Message("Unknown exception occurred"));
+    EXPECT_EQ(StandIn_LiveStrings(), strings) << "the string being filled is released";
     x.MakeBankFromBank(4, 3);
     EXPECT_EQ(Error(), Message("Unknown exception occurred"));
     EXPECT_EQ(StateOf(4), State::Free) << "the copy that faulted made no bank";
