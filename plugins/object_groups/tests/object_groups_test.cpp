@@ -233,6 +233,10 @@ TEST_F(ObjectGroups, HooksKeepTheRegistryInStep) {
          args(2)},
         {"an instance through its export", [] { MakeObject(1); }, [&] { return instance(4, 1), none; }, none, 2,
          {{4, true, 0, 0, 1, 0, 0}, {1, true, 0, 0, 0, 0, 1}}, StandIn_Instance, args(4, 1)},
+        {"an object made first and then instanced keeps its group and gains instanceOf",
+         [&] { MakeObject(1), (*this)("SetDefaultCreationGroup", 3), MakeObject(4), (*this)("SetDefaultCreationGroup", 6); },
+         [] { return InstanceObject(4, 1), none; }, none, 2, {{4, true, 3, 0, 1, 0, 0}, {1, true, 0, 0, 0, 0, 1}},
+         StandIn_Instance, args(4, 1)},
         {"an instance whose record GetObjectA does not find", [] { MakeObject(1), StandIn_HideRecord(4, 1); },
          [&] { return instance(4, 1), none; }, none, 1, {Missing(4), {1, true, 0, 0, 0, 0, 0}}, StandIn_GetObjectA,
          args(4)},
@@ -769,6 +773,11 @@ TEST_F(Calls, PointersAndNames) {
          "Runtime Error - Attempting to call unknown function name: NoSuchFunction"},
         {"all, null name", [&] { forAllNamed(nullptr); }, {}, "Runtime Error - Attempting to call unknown function name: "},
         {"group without an entry", [&] { ForGroup(77, discovered), forGroupNamed(77, "recorder"); }, {}, ""},
+        // The pointer or name is checked before the group is looked up.
+        {"group without an entry, unvalidated pointer", [&] { ForGroup(77, 0xABCD); }, {},
+         "Runtime Error - Attempting to set call to unvalidated function address: 0000ABCD"},
+        {"group without an entry, unknown name", [&] { forGroupNamed(77, "NoSuchFunction"); }, {},
+         "Runtime Error - Attempting to call unknown function name: NoSuchFunction"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
