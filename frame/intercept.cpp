@@ -13,7 +13,7 @@ namespace {
 constexpr size_t JumpSize = 5;       // jmp rel32
 constexpr size_t SlotSize = 64;      // a trampoline: moved instructions (grown) and a jump back
 constexpr size_t PoolSize = 64 * 1024;
-constexpr uint8_t Int3 = 0xCC, Nop = 0x90;
+constexpr uint8_t Int3 = 0xCC;
 
 struct Hook {
     uint8_t* target;
@@ -107,9 +107,13 @@ size_t BuildTrampoline(const uint8_t* target, uint8_t* trampoline) {
         const bool ends = in.flow == X86Instruction::Flow::Jump || in.flow == X86Instruction::Flow::Return ||
                           in.flow == X86Instruction::Flow::Leaves;
         if (ends && moved < JumpSize) {
-            // A very short function: the redirect may only cover padding after it.
-            for (size_t i = moved; i < JumpSize; ++i)
-                if (target[i] != Int3 && target[i] != Nop) return 0;
+            // A very short function: the redirect may only cover the padding after it,
+            // whole filler instructions, however the compiler chose to fill.
+            for (size_t i = moved; i < JumpSize;) {
+                const size_t filler = X86FillerLength(target + i, 15);
+                if (filler == 0) return 0;
+                i += filler;
+            }
             moved = JumpSize;
             break;
         }

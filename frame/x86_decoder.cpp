@@ -246,3 +246,34 @@ bool DecodeX86(const uint8_t* code, size_t available, X86Instruction& out) {
     }
     return true;
 }
+
+size_t X86FillerLength(const uint8_t* code, size_t available) {
+    if (available == 0) return 0;
+    if (code[0] == 0xCC || code[0] == 0x90) return 1;
+    X86Instruction in;
+    if (!DecodeX86(code, available, in) || in.flow != X86Instruction::Flow::Next) return 0;
+    size_t at = 0;
+    while (at < in.length && (code[at] == 0x66 || code[at] == 0x2E || code[at] == 0x3E)) ++at;
+    const size_t rest = in.length - at;
+    const uint8_t* op = code + at;
+    if (rest == 1 && op[0] == 0x90) return in.length;                      // xchg ax, ax
+    if (rest >= 3 && op[0] == 0x0F && op[1] == 0x1F && ((op[2] >> 3) & 7) == 0) return in.length;  // nopl
+    if (rest == 2 && (op[0] == 0x89 || op[0] == 0x8B) && op[1] == 0xF6) return in.length;  // mov esi, esi
+    if (op[0] != 0x8D || rest < 2) return 0;
+    // lea r, [r + 0]: the register loads its own value.
+    const uint8_t modrm = op[1], mod = modrm >> 6, reg = (modrm >> 3) & 7;
+    uint8_t base = modrm & 7;
+    size_t displacement = 2;
+    if (mod == 3) return 0;
+    if (base == 4) {
+        const uint8_t sib = op[2];
+        if (((sib >> 3) & 7) != 4) return 0;  // an index register takes part
+        base = sib & 7;
+        displacement = 3;
+    }
+    if (mod == 0 && base == 5) return 0;  // an absolute address, no base register
+    if (base != reg) return 0;
+    for (size_t i = displacement; i < rest; ++i)
+        if (op[i] != 0) return 0;
+    return in.length;
+}

@@ -28,3 +28,10 @@ struct X86Instruction {
 // enough to move safely, and when the instruction would need more than `available`
 // bytes or more than 15.
 bool DecodeX86(const uint8_t* code, size_t available, X86Instruction& instruction);
+
+// The length of the filler instruction at code, or 0 when it is not one: int3, nop and
+// the multi-byte forms compilers put between functions for alignment (xchg ax, ax,
+// nopl, lea of a register into itself with no displacement, mov esi, esi), with their
+// operand-size and segment prefixes. Such bytes after a function's last instruction
+// are never run. mov edi, edi is left out: it begins hot-patchable functions.
+size_t X86FillerLength(const uint8_t* code, size_t available);

@@ -133,3 +133,26 @@ _Follows:
     xorl %eax, %eax
     ret
     .balign 16, 0xCC
+
+# Very short functions followed by the multi-byte fillers GCC aligns with, which the
+# redirect may cover (ShortThenLea, ShortThenNopl), and by bytes that only look like
+# filler (ShortThenLeaDisp changes ESI; ShortThenHotPatch is followed by mov edi, edi).
+    entry ShortThenLea
+    xorl %eax, %eax
+    ret
+    .byte 0x8D, 0xB4, 0x26, 0, 0, 0, 0    # lea esi, [esi*1+0]
+
+    entry ShortThenNopl
+    xorl %eax, %eax
+    ret
+    .byte 0x66, 0x90, 0x0F, 0x1F, 0x40, 0x00    # xchg ax, ax; nopl [eax+0]
+
+    entry ShortThenLeaDisp
+    xorl %eax, %eax
+    ret
+    .byte 0x8D, 0x76, 0x04                # lea esi, [esi+4]
+
+    entry ShortThenHotPatch
+    xorl %eax, %eax
+    ret
+    .byte 0x8B, 0xFF                      # mov edi, edi

@@ -22,7 +22,7 @@ Fn Export(const char* name) { return reinterpret_cast<Fn>(GetProcAddress(Targets
 
 // One variable and one replacement per target: the replacement counts, calls the
 // target's own code through the variable with the arguments it received, and adds 1000.
-constexpr int Slots = 10;
+constexpr int Slots = 12;
 void* variables[Slots];
 int calls[Slots];
 template <int I> int Replacement(int a, int b) {
@@ -35,6 +35,7 @@ void* const replacements[Slots] = {
     reinterpret_cast<void*>(&Replacement<4>), reinterpret_cast<void*>(&Replacement<5>),
     reinterpret_cast<void*>(&Replacement<6>), reinterpret_cast<void*>(&Replacement<7>),
     reinterpret_cast<void*>(&Replacement<8>), reinterpret_cast<void*>(&Replacement<9>),
+    reinterpret_cast<void*>(&Replacement<10>), reinterpret_cast<void*>(&Replacement<11>),
 };
 
 struct Target {
@@ -47,7 +48,8 @@ const Target movable[] = {
     {"StartsWithCall", 5, 0, 105},     {"StartsWithShortJump", 9, 0, -9},
     {"StartsWithConditionalJump", 1, 0, 8}, {"VeryShort", 0, 0, 1},
     {"StartsWithNearJcc", 5, 0, 7},    {"StartsWithNearJump", 5, 0, 4},
-    {"Straddles", 3, 0, 12},
+    {"Straddles", 3, 0, 12},           {"ShortThenLea", 0, 0, 0},
+    {"ShortThenNopl", 0, 0, 0},
 };
 constexpr int Movable = sizeof movable / sizeof *movable;
 
@@ -129,7 +131,8 @@ TEST_F(Interception, TransactionsAndFailures) {
     EXPECT_EQ(variables[0], reinterpret_cast<void*>(Export("FramePointer")));
 
     // Entries that cannot be moved safely are refused, and stay as they were.
-    for (const char* name : {"StartsWithLoop", "TooShort", "JumpsIntoItsEntry", "FindsItself"}) {
+    for (const char* name : {"StartsWithLoop", "TooShort", "JumpsIntoItsEntry", "FindsItself", "ShortThenLeaDisp",
+                             "ShortThenHotPatch"}) {
         SCOPED_TRACE(name);
         const Entry untouched = EntryOf(name);
         ASSERT_EQ(Intercept::Begin(), 0);

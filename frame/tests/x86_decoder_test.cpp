@@ -117,4 +117,50 @@ TEST(X86Decoder, Refusals) {
     EXPECT_EQ(in.length, 2);
 }
 
+// The fillers that may stand between a very short function and the next one; what
+// merely looks like them changes a register or is the start of a hot-patchable function.
+TEST(X86Decoder, FillersBetweenFunctions) {
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        size_t length;  // 0: not a filler
+    } cases[] = {
+        {"int3", {0xCC}, 1},
+        {"nop", {0x90}, 1},
+        {"xchg ax, ax", {0x66, 0x90}, 2},
+        {"mov esi, esi", {0x89, 0xF6}, 2},
+        {"mov esi, esi (8b form)", {0x8B, 0xF6}, 2},
+        {"lea esi, [esi+0] (disp8)", {0x8D, 0x76, 0x00}, 3},
+        {"lea esi, [esi*1+0] (sib, disp8)", {0x8D, 0x74, 0x26, 0x00}, 4},
+        {"lea esi, [esi+0] (disp32)", {0x8D, 0xB6, 0, 0, 0, 0}, 6},
+        {"lea esi, [esi*1+0] (sib, disp32)", {0x8D, 0xB4, 0x26, 0, 0, 0, 0}, 7},
+        {"lea edi, [edi*1+0] (sib, disp32)", {0x8D, 0xBC, 0x27, 0, 0, 0, 0}, 7},
+        {"cs lea esi, [esi*1+0]", {0x2E, 0x8D, 0xB4, 0x26, 0, 0, 0, 0}, 8},
+        {"lea esi, [esi]", {0x8D, 0x36}, 2},
+        {"nopl [eax]", {0x0F, 0x1F, 0x00}, 3},
+        {"nopl [eax+0]", {0x0F, 0x1F, 0x40, 0x00}, 4},
+        {"nopw [eax+eax+0]", {0x66, 0x0F, 0x1F, 0x44, 0x00, 0x00}, 6},
+        {"nopl [eax+0] (disp32)", {0x0F, 0x1F, 0x80, 0, 0, 0, 0}, 7},
+        {"cs nopw [eax+eax+0] (disp32)", {0x66, 0x2E, 0x0F, 0x1F, 0x84, 0x00, 0, 0, 0, 0}, 10},
+        {"mov edi, edi (hot-patch start)", {0x8B, 0xFF}, 0},
+        {"lea esi, [esi+4]", {0x8D, 0x76, 0x04}, 0},
+        {"lea eax, [esi+0]", {0x8D, 0x46, 0x00}, 0},
+        {"lea esi, [esi+ecx*1+0]", {0x8D, 0x74, 0x0E, 0x00}, 0},
+        {"lea ebp, [disp32]", {0x8D, 0x2D, 0, 0, 0, 0}, 0},
+        {"lea esi, [disp32] (sib, no base)", {0x8D, 0x34, 0x25, 0, 0, 0, 0}, 0},
+        {"mov eax, eax", {0x89, 0xC0}, 0},
+        {"push ebp", {0x55}, 0},
+        {"ret", {0xC3}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> code = c.bytes;
+        code.insert(code.end(), 8, 0x55);  // what follows must not change the answer
+        EXPECT_EQ(X86FillerLength(code.data(), code.size()), c.length);
+        // Cut short, it is no filler: the bytes that would complete it are not there.
+        if (c.length > 1) EXPECT_EQ(X86FillerLength(c.bytes.data(), c.bytes.size() - 1), 0u);
+    }
+    EXPECT_EQ(X86FillerLength(nullptr, 0), 0u);
+}
+
 } // namespace
