@@ -1,6 +1,8 @@
 #include "number_pool.h"
 
 #include <algorithm>
+#include <iterator>
+#include <new>
 
 NumberPool::NumberPool(uint32_t bound) : bound_(bound) {
     if (bound_ > 0) ranges_.emplace(bound_, 1u);
@@ -17,16 +19,40 @@ uint32_t NumberPool::FindFreeNumberIn(uint32_t start, uint32_t size) const {
     return candidate <= std::min(it->first, end) ? candidate : 0;
 }
 
+// A new range needs memory; without it the pool stays as it was. The pool is used by
+// exports that run unguarded, where a bad_alloc would end the program.
+bool NumberPool::AddRange(uint32_t high, uint32_t low) {
+    try {
+        ranges_.emplace(high, low);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// Moves a range's upper end in place of a new node, so that growing or shrinking a
+// range at the top needs no memory.
+void NumberPool::MoveHigh(std::map<uint32_t, uint32_t>::iterator range, uint32_t high) {
+    const auto next = std::next(range);  // the range keeps its place in the order
+    auto node = ranges_.extract(range);
+    node.key() = high;
+    ranges_.insert(next, std::move(node));
+}
+
 uint32_t NumberPool::TakeNumber(uint32_t x) {
     if (x == 0) return 0;
     auto it = ranges_.lower_bound(x);
     if (it == ranges_.end() || it->second > x) return 0;
     const uint32_t low = it->second, high = it->first;
-    if (low < x) ranges_.emplace(x - 1, low);
-    if (high == x)
-        ranges_.erase(it);
-    else
+    if (high == x) {
+        if (low == x)
+            ranges_.erase(it);
+        else
+            MoveHigh(it, x - 1);
+    } else {
+        if (low < x && !AddRange(x - 1, low)) return 0;
         it->second = x + 1;
+    }
     return x;
 }
 
@@ -49,14 +75,11 @@ uint32_t NumberPool::ReleaseNumber(uint32_t x) {
         if (!ranges_.empty()) {
             auto last = std::prev(r);
             if (last->first + 1 == x) {
-                const uint32_t low = last->second;
-                ranges_.erase(last);
-                ranges_.emplace(x, low);
+                MoveHigh(last, x);
                 return x;
             }
         }
-        ranges_.emplace(x, x);
-        return x;
+        return AddRange(x, x) ? x : 0;
     }
     if (x >= r->second) return 0;
     const bool joinsNext = x + 1 == r->second;
@@ -68,11 +91,9 @@ uint32_t NumberPool::ReleaseNumber(uint32_t x) {
     } else if (joinsNext) {
         r->second = x;
     } else if (joinsPrevious) {
-        const uint32_t low = p->second;
-        ranges_.erase(p);
-        ranges_.emplace(x, low);
-    } else {
-        ranges_.emplace(x, x);
+        MoveHigh(p, x);
+    } else if (!AddRange(x, x)) {
+        return 0;
     }
     return x;
 }

@@ -14,8 +14,7 @@
     extern "C" uint32_t ReserveFree##Noun() { return (pool).TakeLowest(); }               \
     extern "C" uint32_t ReserveFree##Noun##Range(uint32_t start, uint32_t size) {         \
         const uint32_t x = (pool).FindFreeNumberIn(start, size);                          \
-        if (x) (pool).TakeNumber(x);                                                      \
-        return x;                                                                         \
+        return x ? (pool).TakeNumber(x) : 0;                                              \
     }                                                                                     \
     extern "C" void ReleaseReserved##Noun(uint32_t number) {                              \
         if (!(exists)(number)) (pool).ReleaseNumber(number);                              \

@@ -2,10 +2,23 @@
 // against a plain set of free numbers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <set>
 
 #include "number_pool.h"
+
+// Allocations of this test program fail while this is set.
+bool refuseMemory = false;
+
+void* operator new(std::size_t size) {
+    if (refuseMemory) throw std::bad_alloc();
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -100,6 +113,35 @@ TEST(NumberPool, AgreesWithASetOfFreeNumbers) {
             ASSERT_EQ(pool.FindFreeNumber(), free.empty() ? 0 : *free.begin());
         }
     }
+}
+
+// Without memory, what needs a new range fails and changes nothing; what merges or
+// shrinks ranges still works. Nothing throws.
+TEST(NumberPool, WithoutMemoryNothingThrowsAndNothingIsHalfDone) {
+    NumberPool pool(100);
+    // Only the pool's own call runs without memory: the checks' messages need some.
+    const auto withoutMemory = [](auto call) {
+        refuseMemory = true;
+        const uint32_t result = call();
+        refuseMemory = false;
+        return result;
+    };
+    const auto take = [&](uint32_t x) { return withoutMemory([&] { return pool.TakeNumber(x); }); };
+    const auto release = [&](uint32_t x) { return withoutMemory([&] { return pool.ReleaseNumber(x); }); };
+    ASSERT_EQ(pool.TakeNumber(50), 50u);  // free: 1-49, 51-100
+    ASSERT_EQ(pool.TakeNumber(60), 60u);  // free: 1-49, 51-59, 61-100
+    EXPECT_EQ(take(20), 0u) << "splitting 1-49 needs a range";
+    EXPECT_TRUE(pool.IsFreeNumber(20));
+    EXPECT_EQ(take(1), 1u) << "the lowest of a range needs none";
+    EXPECT_EQ(take(100), 100u) << "nor the highest";
+    EXPECT_EQ(withoutMemory([&] { return pool.TakeLowest(); }), 2u);
+    EXPECT_EQ(release(60), 60u) << "joining 51-59 and 61-99";
+    EXPECT_EQ(release(1), 0u) << "below 3-49, but apart from it: a range of its own";
+    EXPECT_EQ(release(2), 2u) << "just below 3-49";
+    EXPECT_EQ(release(100), 100u) << "just above 51-99";
+    EXPECT_EQ(take(80), 0u);
+    EXPECT_EQ(pool.ReleaseNumber(1), 1u);
+    for (uint32_t n = 1; n <= 100; ++n) EXPECT_EQ(pool.IsFreeNumber(n), n != 50) << n;
 }
 
 } // namespace
