@@ -52,11 +52,15 @@ CallTarget:
     leal -12(%ebp), %esp            # our stack, whatever the callee removed
     movl %eax, _sharedResult
     movl %edx, _sharedResult+4
-    # ST0 as the double: the x87 indefinite NaN when the stack is empty (stack top 0;
-    # compiled code pushes and pops, so the top tells the depth). Popping it here changes
-    # nothing: the floating-point unit is reset before we return.
+    # ST0 as the double: the x87 indefinite NaN when the stack is empty. Compiled code
+    # pushes and pops, so the top tells the depth, except that top 0 is also where eight
+    # values bring it: then a ninth overflows (FXAM would tell too, but takes a slow
+    # microcode path on an empty register). Popping here changes nothing: the
+    # floating-point unit is reset before we return.
     fnstsw %ax
     testw $0x3800, %ax
+    jnz 6f
+    call ProbeFullStack
     jnz 6f
     movl $0, _sharedResult+8
     movl $0xFFF80000, _sharedResult+12
@@ -108,8 +112,8 @@ _ReturnResult_general:
 
 # Hands back EAX, EDX and ST0 from sharedResult, with the floating-point unit as FNINIT
 # leaves it. FNINIT costs more than the rest of a call, so it is skipped when the unit
-# is in that state already: an empty stack (top 0), no exception flags, the default
-# control word.
+# is in that state already: an empty stack, no exception flags, the default control
+# word. Top 0 alone does not make the stack empty: eight values bring it back there.
 HandBack:
     fnstsw %ax
     testw $0x38FF, %ax
@@ -118,7 +122,9 @@ HandBack:
     fnstcw (%esp)
     cmpw $0x037F, (%esp)
     leal 4(%esp), %esp
-    je 8f
+    jne 7f
+    call ProbeFullStack
+    jz 8f
 7:  fninit
 8:  movl _sharedResult, %eax
     movl _sharedResult+4, %edx
@@ -160,4 +166,14 @@ _OpenArglist:
     pushl %eax
     call _OpenArglistAt
     addl $4, %esp
+    ret
+
+# With the stack top at 0: ZF clear when all eight registers hold values. One more value
+# then overflows (setting the stack-fault flag, and the invalid-operation flag that
+# makes the unit be reset); otherwise it comes and goes without a trace. ST0 is kept.
+ProbeFullStack:
+    fldz
+    fnstsw %ax
+    fstp %st(0)
+    testb $0x40, %al
     ret

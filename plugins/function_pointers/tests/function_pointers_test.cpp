@@ -342,6 +342,8 @@ TEST_F(Calls, TheFloatingPointUnitIsHandedBackAsAfterAReset) {
         {"clean", 0x037F, 0, false},
         {"double precision", 0x027F, 0, false},
         {"values left over", 0x037F, 2, false},
+        {"a full stack, whose top is back at 0", 0x037F, 8, false},
+        {"seven values, and the double result makes eight", 0x037F, 7, false},
         {"flag left set", 0x037F, 0, true},
     };
     for (const Case& c : cases) {
@@ -361,6 +363,8 @@ TEST_F(Calls, TheFloatingPointUnitIsHandedBackAsAfterAReset) {
             EXPECT_EQ(after.status & 0xFF, 0) << "exception flags";
             EXPECT_EQ(after.depth(), 1) << "exactly the result on the stack";
             __asm__ volatile("fstp %st(0)");
+            // (With eight values left by the caller, the function's own load overflows.)
+            if (target == doubleResult && c.leftovers < 8) EXPECT_EQ(returnedDouble(), 0.75) << "the function's ST0";
         }
     }
     __asm__ volatile("fninit");
