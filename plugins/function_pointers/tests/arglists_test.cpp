@@ -197,6 +197,30 @@ TEST_F(Arglists, ListsOfACoroutineGoWithItsFunctionOrItself) {
     EXPECT_EQ(Error(), "Runtime Error - Invalid Arglist parameter provided") << "deleting it freed its list";
 }
 
+// A string argument whose address cannot be read faults inside the guarded read: the read
+// ends in the guard's message and a null string, in coroutine 0 and on a coroutine's own
+// stack alike, and the old string is still given back.
+TEST_F(Arglists, AFaultInsideAReadEndsInTheGuard) {
+    auto create = Export<void (*)(int32_t, uint32_t, uint32_t)>("CreateCoroutine");
+    auto switchTo = Export<void (*)(int32_t)>("SwitchToCoroutine");
+    const uint32_t reader = Opener(1, &h);
+    const uint32_t entry = program.Function(X86().CallWithArguments(reinterpret_cast<void*>(reader), {1}));
+    program.End();
+    ASSERT_GT(Count(), 0u);
+    std::vector<std::pair<int32_t, std::string>> seen;  // (CURRENT COROUTINE, outcome)
+    behaviours[1] = [&] {
+        char* old = nullptr;
+        StandIn_Core()->createDeleteString(&old, 8);
+        char* s = text(old, h);
+        seen.emplace_back(Export<int32_t (*)()>("CurrentCoroutine")(), (s ? "string" : "null") + (" " + Error()));
+    };
+    callPtr(reader, 1);  // 1 stands where a string's address belongs
+    create(3, entry, 0);
+    switchTo(3);
+    const std::string outcome = "null Runtime Error - Unknown exception occurred";
+    EXPECT_EQ(seen, (std::vector<std::pair<int32_t, std::string>>{{0, outcome}, {3, outcome}}));
+}
+
 TEST_F(Arglists, BadHandles) {
     program.End();
     uint32_t stack[4] = {7, 8, 9, 10};

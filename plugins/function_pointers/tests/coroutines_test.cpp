@@ -268,7 +268,8 @@ TEST_F(Coroutines, ACoroutineThatDeletesItself) {
 
 // Every message, raised in coroutine 0 (which goes on with the error pending) and in
 // coroutine 3 (control appears in 0 right after its SWITCH; switching back resumes 3
-// after the failing call). Only the by-name CREATE does not switch.
+// after the failing call). Only the by-name CREATE does not switch. Where it can, a case
+// also fails a later check, so that the check that comes first is the one reported.
 TEST_F(Coroutines, EveryFailureReportsAndSwitchesToCoroutineZero) {
     const uint32_t w2 = Worker(2), w3 = Worker(3);
     Ready();
@@ -281,10 +282,10 @@ TEST_F(Coroutines, EveryFailureReportsAndSwitchesToCoroutineZero) {
         bool switches;
     };
     const std::vector<Case> cases = {
-        {"unvalidated", [&] { create(9, w2 + 1, 0); }, unvalidated, unvalidated, true},
+        {"unvalidated", [&] { create(2, w2 + 1, 0); }, unvalidated, unvalidated, true},
         {"exists", [&] { create(2, w2, 0); }, "Coroutine 2 already exists", "Coroutine 2 already exists", true},
         {"zero", [&] { create(0, w2, 0); }, "Illegal Coroutine ID 0", "Illegal Coroutine ID 0", true},
-        {"too high", [&] { create(4097, w2, 0); }, "Illegal Coroutine ID 4097", "Illegal Coroutine ID 4097", true},
+        {"too high", [&] { create(4097, w2, 3000000); }, "Illegal Coroutine ID 4097", "Illegal Coroutine ID 4097", true},
         {"negative", [&] { create(-1, w2, 0); }, "Illegal Coroutine ID -1", "Illegal Coroutine ID -1", true},
         {"stack", [&] { create(9, w2, 3000000); }, "Failed to reserve enough stack memory for coroutine 9",
          "Failed to reserve enough stack memory for coroutine 9", true},
@@ -301,8 +302,8 @@ TEST_F(Coroutines, EveryFailureReportsAndSwitchesToCoroutineZero) {
          true},
         {"delete running", [&] { remove(current()); }, "Illegal attempt to delete coroutine 0",
          "Attempted to delete active coroutine 3", true},
-        {"state missing", [&] { endState(77, 0); }, "Coroutine 77 does not exist", "Coroutine 77 does not exist", true},
-        {"state 0", [&] { endState(0, 1); }, "Cannot set state for Coroutine 0", "Cannot set state for Coroutine 0", true},
+        {"state missing", [&] { endState(77, 2); }, "Coroutine 77 does not exist", "Coroutine 77 does not exist", true},
+        {"state 0", [&] { endState(0, 2); }, "Cannot set state for Coroutine 0", "Cannot set state for Coroutine 0", true},
         {"state range", [&] { endState(2, 2); }, "Coroutine state must be in the range 0 to 1",
          "Coroutine state must be in the range 0 to 1", true},
     };

@@ -117,6 +117,8 @@ TEST_F(Libraries, ForeignHandlesEmptyNamesAndWhatIsMissing) {
         EXPECT_EQ(Error(), "Runtime Error - Unknown DLL Handle provided");
         EXPECT_EQ(function(foreign, "GetGlobPtr"), 0u);
         EXPECT_EQ(Error(), "Runtime Error - Unknown DLL Handle provided");
+        EXPECT_EQ(function(foreign, nullptr), 0u);
+        EXPECT_EQ(Error(), "Runtime Error - DLL function name must be provided") << "the name is checked first";
         EXPECT_EQ(Path(foreign), "<null>");
         EXPECT_EQ(Error(), "Runtime Error - Unknown DLL Handle provided");
     }
