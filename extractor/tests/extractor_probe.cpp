@@ -5,6 +5,8 @@
 //   paint         prints where the client area is and the colours it should show
 //   text <title>  prints the text of the message box with that title, in UTF-8
 //   field <title> <id> <text>  waits for a dialog's control to hold the text
+//   held <path>   exit code 0 when an open handle keeps writers out of the file (the
+//                 program holds it as its archive), 1 when it can be written
 //   end           ends the SarvikEntpacker process (a test that failed half-way)
 #include <windows.h>
 
@@ -102,6 +104,22 @@ int WaitForField(const char* title, int id, const char* text) {
     return 1;
 }
 
+// The program opens its archive for reading and lets others only read: while it holds
+// the file, an open for writing fails with a sharing violation.
+int CheckHeld(const char* path) {
+    const HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        std::printf("%s is not held\n", path);
+        return 1;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_SHARING_VIOLATION) return 0;
+    std::printf("%s cannot be opened: error %lu\n", path, error);
+    return 2;
+}
+
 int EndProgram() {
     const HWND window = FindWindowA(WindowClass, nullptr);
     DWORD id = 0;
@@ -119,7 +137,8 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "paint") == 0) return PrintPaintFacts();
     if (argc == 3 && std::strcmp(argv[1], "text") == 0) return PrintBoxText(argv[2]);
     if (argc == 5 && std::strcmp(argv[1], "field") == 0) return WaitForField(argv[2], std::atoi(argv[3]), argv[4]);
+    if (argc == 3 && std::strcmp(argv[1], "held") == 0) return CheckHeld(argv[2]);
     if (argc == 2 && std::strcmp(argv[1], "end") == 0) return EndProgram();
-    std::fprintf(stderr, "usage: extractor_probe window | paint | text <title> | field <title> <id> <text> | end\n");
+    std::fprintf(stderr, "usage: extractor_probe window | paint | text <title> | field <title> <id> <text> | held <path> | end\n");
     return 2;
 }

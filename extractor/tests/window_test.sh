@@ -21,7 +21,8 @@ pid=
 fail() {
   echo "FAILED: $*"
   import -window root "$shots/failure.png" 2>/dev/null && echo "screenshot: $shots/failure.png"
-  [ -n "$pid" ] && "$runwin" "$probe" end >/dev/null 2>&1
+  # Without its window (closed, the process still running) the program is ended by its id.
+  [ -n "$pid" ] && { "$runwin" "$probe" end >/dev/null 2>&1 || pkill -P "$pid"; }
   exit 1
 }
 step() { echo "-- $*"; }
@@ -115,6 +116,11 @@ expect_entries() {
     cmp -s "$1/$2$(name "$k")" "$3.$k" || fail "$1/$2$(name "$k") differs from entry $k of $3"
   done
 }
+# expect_held <file> yes|no: whether the program still keeps the file open
+expect_held() {
+  local rc; "$runwin" "$probe" held "$(winpath "$1")"; rc=$?
+  case "$2:$rc" in yes:0 | no:1) ;; *) fail "$1 held: expected $2, probe exit code $rc" ;; esac
+}
 expect_no_output() {  # expect_no_output <folder>...: no DATA file in them or below
   local found; found=$(find "$@" -type f -name 'DATA*' 2>/dev/null | head -3)
   [ -z "$found" ] || fail "files written: $found"
@@ -137,10 +143,22 @@ printf 'x' | dd of="$work/bad/bad.xld" conv=notrunc status=none   # "xLD0I"
 printf 'XLD0I' > "$work/bad/cut.xld"   # the magic, and the file ends
 mkdir "$work/out"
 
+start() {
+  (cd "$work" && exec "$runwin" "$program") >>"$out/program.log" 2>&1 &
+  pid=$!
+  main=$(wait_for "$MAIN" 1200) || fail "no main window"
+}
+expect_exit_0() {  # expect_exit_0 <how it was ended>
+  for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "still running after $1"
+  local rc; wait "$pid"; rc=$?
+  pid=
+  [ "$rc" = 0 ] || fail "exit code $rc after $1"
+}
+
 step "start"
-(cd "$work" && exec "$runwin" "$program") >"$out/program.log" 2>&1 &
-pid=$!
-main=$(wait_for "$MAIN" 1200) || fail "no main window"
+: >"$out/program.log"
+start
 [ "$(xdotool getwindowname "$main")" = "Sarvik-Entpacker für Win32 1.0" ] ||
   fail "main window named $(xdotool getwindowname "$main")"
 "$runwin" "$probe" window || fail "main window"
@@ -221,7 +239,7 @@ wait_gone "$FOLDER_DIALOG" || fail "folder dialog stayed open"
 extract; settle
 expect_entries "$work/out" pre_ "$work/three/three.xld" 1 3
 
-step "seven entries: 007; a file failing the magic test leaves them open"
+step "seven entries: 007; the archive before is let go; a file failing the magic test leaves them open"
 open_archive "$work/seven/seven.xld"
 shot 08-seven
 open_archive "$work/bad/bad.xld"
@@ -229,11 +247,15 @@ extract; settle
 shot 09-seven-after-bad-magic
 same_window 08-seven 09-seven-after-bad-magic
 expect_entries "$work/seven" "" "$work/seven/seven.xld" 1 7
+expect_held "$work/seven/seven.xld" yes
+expect_held "$work/three/three.xld" no
+expect_held "$work/bad/bad.xld" no
 
-step "close: 000, extract writes nothing"
+step "close: 000, the archive let go, extract writes nothing"
 rm "$work"/seven/DATA*
 menu alt+d s
 extract; settle
+expect_held "$work/seven/seven.xld" no
 shot 10-closed
 same_window 01-start 10-closed
 expect_no_output "$work/seven" "$work"/DATA*
@@ -295,9 +317,10 @@ close_box "$INFO"
 
 step "quit: exit code 0"
 menu alt+d e
-for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "still running after Be&enden"
-wait "$pid"; rc=$?
-pid=
-[ "$rc" = 0 ] || fail "exit code $rc"
+expect_exit_0 "Be&enden"
+
+step "the main window's close box: exit code 0"
+start
+keys_to "$main" alt+F4
+expect_exit_0 "the close box"
 echo "SarvikEntpacker behaved as expected; screenshots in $shots"
