@@ -1,5 +1,7 @@
 // The stand-in host executable's side of the seam with the plug-ins.
 #pragma once
+#include <windows.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -74,6 +76,9 @@ void* User32MessageBoxA();
 // putting user32's function back into it, so that a plug-in can be unloaded safely.
 void** MessageBoxImportSlot();
 void RestoreMessageBoxImport();
+// Unloads a plug-in without running its end-of-run hooks: the import slot first, which
+// may still hold its filter, then the library; the handle is cleared. Null is ignored.
+void UnloadPlugin(HMODULE& module);
 // The text of the runtime-error box the host shows for the pending error ("" when none
 // is pending), without the host's " at line" tail; the error is cleared.
 std::string TakeRuntimeErrorText();

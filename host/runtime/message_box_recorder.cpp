@@ -83,6 +83,13 @@ void RestoreMessageBoxImport() {
     VirtualProtect(slot, sizeof *slot, old, &old);
 }
 
+void UnloadPlugin(HMODULE& module) {
+    if (!module) return;
+    RestoreMessageBoxImport();
+    FreeLibrary(module);
+    module = nullptr;
+}
+
 std::vector<RecordedBox> TakeMessageBoxes() {
     std::vector<RecordedBox> taken;
     taken.swap(boxes);

@@ -135,8 +135,7 @@ void Pack::TestBody() {
     if (auto pre = reinterpret_cast<void (*)()>(GetProcAddress(module, "?PreDestructor@@YAXXZ"))) pre();
     if (auto end = reinterpret_cast<void (*)()>(GetProcAddress(module, "?Destructor@@YAXXZ"))) end();
     StandIn_ClearError();
-    StandIn::RestoreMessageBoxImport();
-    FreeLibrary(module);
+    StandIn::UnloadPlugin(module);
 }
 
 } // namespace

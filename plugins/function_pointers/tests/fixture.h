@@ -41,8 +41,7 @@ protected:
         get = [this](const char* name) { return reinterpret_cast<void*>(GetProcAddress(plugin, name)); };
     }
     void TearDown() override {
-        StandIn::RestoreMessageBoxImport();
-        FreeLibrary(plugin);
+        StandIn::UnloadPlugin(plugin);
         StandIn_Core()->programCode = nullptr;
         StandIn_ClearError();
         EXPECT_EQ(StandIn_LiveStrings(), live) << "host strings leaked";

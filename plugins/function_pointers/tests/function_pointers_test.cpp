@@ -364,7 +364,9 @@ TEST_F(Calls, TheFloatingPointUnitIsHandedBackAsAfterAReset) {
             EXPECT_EQ(after.depth(), 1) << "exactly the result on the stack";
             __asm__ volatile("fstp %st(0)");
             // (With eight values left by the caller, the function's own load overflows.)
-            if (target == doubleResult && c.leftovers < 8) EXPECT_EQ(returnedDouble(), 0.75) << "the function's ST0";
+            if (target == doubleResult && c.leftovers < 8) {
+                EXPECT_EQ(returnedDouble(), 0.75) << "the function's ST0";
+            }
         }
     }
     __asm__ volatile("fninit");

@@ -100,12 +100,7 @@ public:
     void Receive() const { reinterpret_cast<void (*)(void*)>(Export("?ReceiveCoreDataPtr@@YAXPAX@Z"))(Core()); }
     void PreDestructor() const { reinterpret_cast<void (*)()>(Export("?PreDestructor@@YAXXZ"))(); }
     // The library goes without its end-of-run hook.
-    void Release() {
-        if (!module_) return;
-        StandIn::RestoreMessageBoxImport();  // the slot may hold the plug-in's filter
-        FreeLibrary(module_);
-        module_ = nullptr;
-    }
+    void Release() { StandIn::UnloadPlugin(module_); }
 
 private:
     HMODULE module_;

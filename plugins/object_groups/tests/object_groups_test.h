@@ -63,12 +63,7 @@ public:
         Release();
     }
     // The library goes without its end-of-run hook.
-    void Release() {
-        if (!module_) return;
-        StandIn::RestoreMessageBoxImport();  // the slot may hold the plug-in's filter
-        FreeLibrary(module_);
-        module_ = nullptr;
-    }
+    void Release() { StandIn::UnloadPlugin(module_); }
 
 private:
     HMODULE module_;

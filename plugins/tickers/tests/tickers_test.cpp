@@ -87,9 +87,7 @@ protected:
         StandIn::TakeMessageBoxes();
     }
     void Unload() {
-        StandIn::RestoreMessageBoxImport();
-        FreeLibrary(plugin);
-        plugin = nullptr;
+        StandIn::UnloadPlugin(plugin);
         StandIn_ClearError();
     }
     void Reload() {
@@ -664,9 +662,7 @@ protected:
         StandIn_ClearError();
     }
     void TearDown() override {
-        StandIn::RestoreMessageBoxImport();
-        FreeLibrary(plugin);
-        plugin = nullptr;
+        StandIn::UnloadPlugin(plugin);
         StandIn_ClearError();
     }
     static double SecondsSince(const LARGE_INTEGER& start) {

@@ -252,7 +252,9 @@ TEST_F(WindowAccess, MonitorsIntoAChecklistTheHostLeft) {
             EXPECT_EQ(e.d, 600);
             for (uint32_t v : e.extra) EXPECT_EQ(v, 0u);
         }
-        if (c.capacity > 3) EXPECT_EQ(StandIn::ReadChecklistEntry(3).text, "kept");
+        if (c.capacity > 3) {
+            EXPECT_EQ(StandIn::ReadChecklistEntry(3).text, "kept");
+        }
         StandIn::ClearChecklist();
     }
 }
